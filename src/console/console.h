@@ -1,0 +1,71 @@
+#pragma once
+
+// The one header every screen includes: the text screen, the keyboard, line entry, the
+// pause, the text files, the command shell and the command line.
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/failure.h"
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/terminal/terminal.h"
+
+namespace modemenu {
+
+// A real number brought to a whole one: the nearest, a half going to the even neighbour.
+int roundToWhole(double value);
+
+class Console {
+ public:
+  // `commandLine` is the text after the program name, as the platform gave it.
+  Console(Terminal& terminal, std::string commandLine);
+
+  // Screen.
+  void clearScreen() { screen_.clearScreen(); }
+  void setColour(int fg, int bg) { screen_.setColour(fg, bg); }
+  void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
+  void printText(std::string_view text) { screen_.printText(text); }
+  void printLine(std::string_view text) { screen_.printLine(text); }
+  const ScreenModel& screen() const { return screen_; }
+
+  // Keyboard. pollKey never waits; waitKey shows the screen and waits for the next key,
+  // which is what a screen's "poll until a key arrives" loop comes to.
+  KeyName pollKey();
+  KeyName waitKey();
+  std::string readLine();
+  void pause(int seconds);
+  void beep() { terminal_.beep(); }
+
+  // Files.
+  void openForReading(std::string_view name) { files_.openForReading(name); }
+  std::string readField() { return files_.readField(); }
+  void openForWriting(std::string_view name) { files_.openForWriting(name); }
+  void writeLine(std::string_view text) { files_.writeLine(text); }
+  void closeAll() { files_.closeAll(); }
+  // Closes every file without writing what is still held; never fails.
+  void discardFiles() noexcept { files_.discard(); }
+
+  // Shell and command line.
+  void runCommand(std::string_view commandLine);
+  std::string commandTail() const;
+  // Closes every file and ends the program with status 0 (throws ProgramEnd).
+  [[noreturn]] void endProgram();
+
+  // For the shell: the model it prints through, and the terminal it hands over.
+  ScreenModel& screenModel() { return screen_; }
+  Terminal& terminal() { return terminal_; }
+  // Shows the screen as it stands, the cursor as asked.
+  void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
+
+ private:
+  ScreenModel screen_;
+  Terminal& terminal_;
+  std::deque<KeyName> keys_;
+  TextFiles files_;
+  std::string commandLine_;
+};
+
+}  // namespace modemenu

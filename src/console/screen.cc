@@ -1,0 +1,90 @@
+#include "console/screen.h"
+
+#include "console/failure.h"
+
+namespace modemenu {
+
+ScreenModel::ScreenModel() { clearScreen(); }
+
+Cell ScreenModel::blank() const { return Cell{' ', fg_, bg_}; }
+
+ScreenModel::Row& ScreenModel::rowAt(int row) {
+  if (row == kRows) return bottomRow_;
+  return window_[(windowTop_ + row - 1) % kTextWindowRows];
+}
+
+const ScreenModel::Row& ScreenModel::rowAt(int row) const {
+  return const_cast<ScreenModel*>(this)->rowAt(row);
+}
+
+const Cell& ScreenModel::cell(int row, int column) const { return rowAt(row)[column - 1]; }
+
+std::string ScreenModel::rowBytes(int row) const {
+  std::string bytes;
+  bytes.reserve(kColumns);
+  for (const Cell& c : rowAt(row)) bytes.push_back(static_cast<char>(c.ch));
+  return bytes;
+}
+
+void ScreenModel::clearScreen() {
+  for (Row& r : window_) r.fill(blank());
+  bottomRow_.fill(blank());
+  row_ = 1;
+  column_ = 1;
+  pendingWrap_ = false;
+}
+
+void ScreenModel::setColour(int fg, int bg) {
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) throw Failure{};
+  fg_ = static_cast<std::uint8_t>(fg);
+  bg_ = static_cast<std::uint8_t>(bg % 8);
+}
+
+void ScreenModel::moveCursor(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) throw Failure{};
+  row_ = row;
+  column_ = column;
+  pendingWrap_ = false;
+}
+
+void ScreenModel::scrollTextWindow() {
+  window_[windowTop_].fill(blank());  // the old row 1 becomes the new row 24
+  windowTop_ = (windowTop_ + 1) % kTextWindowRows;
+  ++scrolls_;
+}
+
+void ScreenModel::writeCell(int row, int column, std::uint8_t ch) {
+  rowAt(row)[column - 1] = Cell{ch, fg_, bg_};
+}
+
+void ScreenModel::lineEnd() {
+  if (row_ >= kTextWindowRows) {
+    scrollTextWindow();
+    row_ = kTextWindowRows;
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+  pendingWrap_ = false;
+}
+
+void ScreenModel::putCharacter(std::uint8_t ch) {
+  if (pendingWrap_) lineEnd();
+  rowAt(row_)[column_ - 1] = Cell{ch, fg_, bg_};
+  if (column_ == kColumns) {
+    pendingWrap_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+void ScreenModel::printText(std::string_view text) {
+  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+}
+
+void ScreenModel::printLine(std::string_view text) {
+  printText(text);
+  lineEnd();
+}
+
+}  // namespace modemenu

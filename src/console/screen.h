@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace modemenu {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+inline constexpr int kTextWindowRows = 24;  // rows 1..24 scroll; row 25 never does
+
+// One character cell: a code page 437 byte and a PC colour pair.
+// fg is 0..31 (16..31 blink), bg is 0..7.
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+// The 80 x 25 text screen with the writing, wrapping and scrolling rules of a PC text
+// display. Rows and columns count from 1. It knows nothing of any real terminal.
+class ScreenModel {
+ public:
+  ScreenModel();
+
+  void clearScreen();
+  void setColour(int fg, int bg);        // fails (throws Failure) outside fg 0..31, bg 0..15
+  void moveCursor(int row, int column);  // fails outside 1..25, 1..80
+  void printText(std::string_view text);
+  void printLine(std::string_view text);
+  void lineEnd();
+
+  // One character written at the cursor with the rules of printText.
+  void putCharacter(std::uint8_t ch);
+  // Rows 1..24 move up by one; row 24 becomes blank in the current colour pair.
+  void scrollTextWindow();
+  // One cell written in the current colour pair, the cursor left where it is.
+  void writeCell(int row, int column, std::uint8_t ch);
+
+  const Cell& cell(int row, int column) const;
+  // The bytes of one row, 80 of them.
+  std::string rowBytes(int row) const;
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool pendingWrap() const { return pendingWrap_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  // How many times rows 1..24 have scrolled; lets a backend scroll instead of repainting.
+  std::uint64_t scrollCount() const { return scrolls_; }
+
+ private:
+  using Row = std::array<Cell, kColumns>;
+  Row& rowAt(int row);
+  const Row& rowAt(int row) const;
+  Cell blank() const;
+
+  // Rows 1..24 are a ring, so scrolling moves no cells; row 25 stands apart.
+  std::array<Row, kTextWindowRows> window_;
+  int windowTop_ = 0;  // index in window_ of row 1
+  Row bottomRow_;
+  int row_ = 1;
+  int column_ = 1;
+  bool pendingWrap_ = false;
+  std::uint8_t fg_ = 7;
+  std::uint8_t bg_ = 0;
+  std::uint64_t scrolls_ = 0;
+};
+
+}  // namespace modemenu

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal/terminal.h"
+
+namespace modemenu {
+
+// The terminal of the tests: keys come from a script, time from a virtual clock that moves
+// only while the program waits, and what was shown can be read back.
+class ScriptTerminal : public Terminal {
+ public:
+  // Thrown when the program waits for a key and the script has none left.
+  struct Exhausted {};
+
+  // A key that arrives `delay` after the program first waits with it next in the script;
+  // with no delay it is already waiting.
+  void feed(KeyName key, std::chrono::milliseconds delay = {});
+  void feedFunctionKey(int n, std::chrono::milliseconds delay = {}) { feed(functionKey(n), delay); }
+  // Each byte of `text` as a character key.
+  void type(std::string_view text);
+  bool scriptDone() const { return script_.empty(); }
+
+  void show(const ScreenModel& screen, CursorShape cursor) override;
+  void takeKeys(std::deque<KeyName>& keys) override;
+  void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) override;
+  Clock::time_point now() override { return now_; }
+  void beep() override { ++beeps_; }
+  bool runProgram(const std::string& path, const std::vector<std::string>& argv) override;
+
+  // When false, programs are only recorded, never started.
+  void setExecutePrograms(bool execute) { executePrograms_ = execute; }
+  const std::vector<std::vector<std::string>>& programsRun() const { return programsRun_; }
+  int beeps() const { return beeps_; }
+  int showCount() const { return shows_; }
+  CursorShape lastCursor() const { return cursor_; }
+  Clock::duration elapsed() const { return now_ - Clock::time_point{}; }
+
+ private:
+  struct ScriptedKey {
+    KeyName key;
+    std::chrono::milliseconds delay;
+    std::optional<Clock::time_point> due;
+  };
+  bool frontIsDue() const;
+
+  std::deque<ScriptedKey> script_;
+  Clock::time_point now_{};
+  int beeps_ = 0;
+  int shows_ = 0;
+  CursorShape cursor_ = CursorShape::Hidden;
+  bool executePrograms_ = true;
+  std::vector<std::vector<std::string>> programsRun_;
+};
+
+}  // namespace modemenu

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace modemenu {
+
+enum class CursorShape { Hidden, Underline, Block };
+
+// What stands behind the console: a display that shows the screen model, a keyboard, a
+// clock and a way to hand the terminal to another program. One real implementation
+// (curses) and one for tests (script).
+class Terminal {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  virtual ~Terminal() = default;
+
+  // Brings the display up to date with the model in one flush, the cursor shown as asked.
+  virtual void show(const ScreenModel& screen, CursorShape cursor) = 0;
+  // Appends every key that has arrived to `keys`, without waiting.
+  virtual void takeKeys(std::deque<KeyName>& keys) = 0;
+  // Waits until at least one key has arrived (appending it to `keys`) or `deadline`
+  // has passed; no deadline waits for a key however long it takes.
+  virtual void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) = 0;
+  virtual Clock::time_point now() = 0;
+  virtual void beep() = 0;
+  // Runs the program at `path` with `argv` (argv[0] included) and waits for it, the terminal
+  // handed over meanwhile. Returns false when no process could be started at all.
+  virtual bool runProgram(const std::string& path, const std::vector<std::string>& argv) = 0;
+};
+
+}  // namespace modemenu

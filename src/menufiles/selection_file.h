@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace modemenu {
+
+class Console;
+
+// Fails (throws Failure) unless `modeFileName` followed by ".MOD" can be opened; the name
+// is tested exactly as given.
+void testModeFile(Console& console, const std::string& modeFileName);
+
+// The mode file name as the selection file holds it: blank-filled to 8 characters when
+// shorter, otherwise whole.
+std::string blankFilled(const std::string& modeFileName);
+
+}  // namespace modemenu

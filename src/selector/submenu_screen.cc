@@ -1,0 +1,64 @@
+#include "selector/submenu_screen.h"
+
+#include <algorithm>
+
+#include "menufiles/host.h"
+#include "menufiles/selection_file.h"
+#include "selector/failure_screens.h"
+#include "selector/main_menu.h"
+#include "startup/frame.h"
+
+namespace modemenu {
+namespace {
+
+// Tests the chosen mode file, writes the selection file and starts the host, all under the
+// mode-missing route.
+Screen launch(Session& s) {
+  Console& c = s.console;
+  Working& w = s.working;
+  s.route = Screen{modeMissingRoute};
+  testModeFile(c, w.selectedMode);
+  w.selectedMode = blankFilled(w.selectedMode);
+  c.openForWriting(selectionFileName(s.settings.simulatorVersion));
+  showLoadingScreen(s);
+  c.writeLine(w.selectedMode + ".");
+  c.closeAll();
+  return startHost(s);
+}
+
+}  // namespace
+
+Screen submenuScreen(Session& s) {
+  Console& c = s.console;
+  Working& w = s.working;
+  c.clearScreen();
+  w.loadedSubmenu = readSubmenu(c, w.selectedArea + ".DAT");
+  DisplayProfile& p = w.profile;
+  p.textFg = p.GREEN, p.textBg = p.BLACK, p.frameFg = p.CYAN, p.frameBg = p.BLACK;
+  drawScreenFrame(s);
+  c.setColour(p.textFg, p.textBg);
+
+  const std::string& title = w.loadedSubmenu.title;
+  // A title too long to centre (only a hand-edited file holds one) starts in column 1.
+  c.moveCursor(2, std::max(1, roundToWhole(40 - title.size() / 2.0)));
+  c.printLine(title);
+  for (int k = 1; k <= 9; ++k) {
+    c.moveCursor(3 + 2 * k, 5);
+    c.printText("F" + std::to_string(k) + ":   ");
+    c.printLine(w.loadedSubmenu.entries[k - 1].description);
+  }
+  c.moveCursor(23, 5);
+  c.printLine("F10:  RETURN TO MAIN MENU");
+
+  for (;;) {
+    w.lastKey = c.waitKey();
+    int fkey = functionKeyNumber(w.lastKey);
+    if (fkey >= 1 && fkey <= 9) {
+      w.selectedMode = w.loadedSubmenu.entries[fkey - 1].modeFileName;
+      return launch(s);
+    }
+    if (fkey == 10) return returnToMainMenu(s);
+  }
+}
+
+}  // namespace modemenu

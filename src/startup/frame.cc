@@ -1,0 +1,39 @@
+#include "startup/frame.h"
+
+#include <string>
+
+namespace modemenu {
+namespace {
+constexpr char kTopLeft = char(201), kTopRight = char(187), kBottomLeft = char(200),
+               kBottomRight = char(188), kHorizontal = char(205), kVertical = char(186),
+               kBranchRight = char(204), kBranchLeft = char(185);
+}  // namespace
+
+void drawScreenFrame(Session& session) {
+  Console& c = session.console;
+  const DisplayProfile& p = session.working.profile;
+  const std::string line(78, kHorizontal);
+  c.setColour(p.frameFg, p.frameBg);
+  c.moveCursor(1, 1);
+  c.printText(std::string(1, kTopLeft) + line + kTopRight);
+  for (int row = 2; row <= 25; ++row) {
+    c.moveCursor(row, 80);
+    c.printText(std::string(1, kVertical));
+  }
+  c.moveCursor(25, 80);
+  c.printText(std::string(1, kBottomRight));
+  for (int column = 79; column >= 2; --column) {
+    c.moveCursor(25, column);
+    c.printText(std::string(1, kHorizontal));
+  }
+  c.moveCursor(25, 1);
+  c.printText(std::string(1, kBottomLeft));
+  for (int row = 24; row >= 2; --row) {
+    c.moveCursor(row, 1);
+    c.printText(std::string(1, kVertical));
+  }
+  c.moveCursor(3, 1);
+  c.printText(std::string(1, kBranchRight) + line + kBranchLeft);
+}
+
+}  // namespace modemenu

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "menufiles/submenu_file.h"
+
+namespace modemenu {
+
+struct Session;
+
+// A screen runs until it knows what comes next and returns that; run == nullptr ends the
+// program. Nothing calls a screen from inside another.
+struct Screen {
+  Screen (*run)(Session&) = nullptr;
+};
+
+// The two settings fixed at start-up from the command-line word, kept for the whole run.
+struct StartupSettings {
+  std::string displayMode = "C";  // "C": colour; empty: monochrome
+  int simulatorVersion = 4;       // 3 or 4
+};
+
+// The eight colour roles and the four colour slots.
+struct DisplayProfile {
+  int BLACK = 0, BLUE = 0, GREEN = 0, CYAN = 0, RED = 0, WHITE = 0, LIGHTBLUE = 0, YELLOW = 0;
+  int textFg = 0, textBg = 0, frameFg = 0, frameBg = 0;
+};
+
+// Every working variable, each starting empty or zero; resetSession assigns a fresh value,
+// so none can be forgotten.
+struct Working {
+  DisplayProfile profile;
+  std::array<std::string, 7> menuTitles;
+  Submenu loadedSubmenu;
+  std::string selectedArea;
+  std::string selectedMode;
+  std::string editedSubmenu;
+  int editedEntry = 0;
+  std::array<Submenu, 7> overview;
+  KeyName lastKey;
+  std::string unsavedFile;  // the area file whose save failed, for the report
+};
+
+struct Session {
+  Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}
+  Console& console;
+  StartupSettings settings;
+  Working working;
+  Screen route;  // the failure route in force
+};
+
+// The command-line word: a last character "3" selects version 3, a first character "M"
+// (either case) selects monochrome. `tail` is as commandTail gives it.
+StartupSettings settingsFromCommandTail(const std::string& tail);
+
+// Closes every file without writing and returns every working variable to its initial state.
+void resetSession(Session& session);
+// Fills the colour roles for the kept display mode; the next screen is the main menu.
+Screen setUpProfile(Session& session);
+// resetSession, then setUpProfile.
+Screen returnToMainMenu(Session& session);
+
+// Runs screens from `first` until one ends the program, handing each failure to the route
+// in force. Returns when the program ends (endProgram, or a screen that returns none).
+void runScreens(Session& session, Screen first);
+
+}  // namespace modemenu
