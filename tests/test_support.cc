@@ -1,0 +1,116 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "console/cp437.h"
+
+namespace modemenu::test {
+
+TempDir::TempDir() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "modemenu-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Tests may leave read-only entries behind; make everything removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+}
+
+std::string submenuBytes(const Submenu& submenu) {
+  std::string bytes = submenu.title + "\r\n";
+  for (const ModeEntry& entry : submenu.entries) {
+    bytes += entry.modeFileName + "\r\n" + entry.description + "\r\n";
+  }
+  return bytes;
+}
+
+Submenu sampleSubmenu(int area) {
+  Submenu submenu;
+  submenu.title = "AREA " + std::to_string(area);
+  for (int k = 1; k <= 9; ++k) {
+    std::string id = std::to_string(area) + "_" + std::to_string(k);
+    submenu.entries[k - 1] = {"A" + id, "DESCRIPTION " + id};
+  }
+  return submenu;
+}
+
+void writeSampleMenus(const TempDir& dir) {
+  for (int area = 1; area <= 7; ++area) {
+    dir.write(submenuFileName(area), submenuBytes(sampleSubmenu(area)));
+  }
+}
+
+std::string textAt(const ScreenModel& screen, int row, int column, int length) {
+  std::string bytes;
+  for (int i = 0; i < length && column + i <= kColumns; ++i) {
+    bytes.push_back(static_cast<char>(screen.cell(row, column + i).ch));
+  }
+  return cp437ToUtf8(bytes);
+}
+
+std::vector<std::string> screenLines(const ScreenModel& screen) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string bytes = screen.rowBytes(row);
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    lines.push_back(cp437ToUtf8(bytes));
+  }
+  return lines;
+}
+
+std::string screenPicture(const ScreenModel& screen) {
+  std::string picture;
+  for (const std::string& line : screenLines(screen)) picture += line + "\n";
+  return picture;
+}
+
+ScriptRun::ScriptRun(std::string commandLine)
+    : console(terminal, std::move(commandLine)),
+      session(console, settingsFromCommandTail(console.commandTail())) {}
+
+ScriptRun::Outcome ScriptRun::run() { return runFrom(setUpProfile(session)); }
+
+ScriptRun::Outcome ScriptRun::runFrom(Screen first) {
+  try {
+    runScreens(session, first);
+    return Outcome::Ended;
+  } catch (const ScriptTerminal::Exhausted&) {
+    return Outcome::Waiting;
+  }
+}
+
+}  // namespace modemenu::test

@@ -1,0 +1,68 @@
+#pragma once
+
+// Shared pieces of the tests: a fresh working directory, the screen read back as text, and
+// the whole program run on the script terminal.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/terminal/script_terminal.h"
+#include "menufiles/submenu_file.h"
+#include "startup/session.h"
+
+namespace modemenu::test {
+
+// A fresh temporary directory that is the current directory while the object lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, std::string_view bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// The bytes of a menu file holding `submenu`: 19 lines, each ended by CR LF.
+std::string submenuBytes(const Submenu& submenu);
+// A sample area: title "AREA n", entries with mode names "An_k" and descriptions.
+Submenu sampleSubmenu(int area);
+// Writes SUBMENU1.DAT..SUBMENU7.DAT with the sample areas.
+void writeSampleMenus(const TempDir& dir);
+
+// The screen as 25 lines of UTF-8 text, trailing blanks dropped.
+std::vector<std::string> screenLines(const ScreenModel& screen);
+// The same lines joined with newlines, for whole-picture comparisons.
+std::string screenPicture(const ScreenModel& screen);
+// The text of `length` cells from (row, column), as UTF-8.
+std::string textAt(const ScreenModel& screen, int row, int column, int length);
+
+// The whole program on the script terminal, in the current directory.
+class ScriptRun {
+ public:
+  enum class Outcome { Ended, Waiting };
+
+  explicit ScriptRun(std::string commandLine = "");
+
+  // Runs from start-up (or from `first`) until the program ends or waits for a key that the
+  // script does not hold.
+  Outcome run();
+  Outcome runFrom(Screen first);
+
+  ScriptTerminal terminal;
+  Console console;
+  Session session;
+  const ScreenModel& screen() const { return console.screen(); }
+};
+
+}  // namespace modemenu::test
