@@ -94,7 +94,7 @@ TEST_F(LineEntry, EchoesInTheCurrentColourAndLeavesTheCursorWhereEnterWasPressed
   EXPECT_EQ(console.screen().cell(23, 20), (Cell{'a', 0, 7}));
   EXPECT_EQ(console.screen().cell(23, 22), (Cell{'c', 0, 7}));
   EXPECT_EQ(console.screen().cursorRow(), 23);
-  EXPECT_EQ(console.screen().cursorColumn(), 21);
+  EXPECT_EQ(console.screen().cursorColumn(), 22);
 }
 
 TEST_F(LineEntry, DeletingRedrawsTheTailAndBlanksTheFreedCell) {

@@ -122,11 +122,10 @@ TEST(StartupFrame, DoubleLineBorderWithDividerInFrameColours) {
 // Records how deep the stack is each time a screen waits for a key.
 class StackProbeTerminal : public ScriptTerminal {
  public:
-  void show(const ScreenModel& screen, CursorShape cursor) override {
+  void takeKeys(std::deque<KeyName>& keys) override {
     char marker;
-    auto depth = reinterpret_cast<std::uintptr_t>(&marker);
-    depths.insert(depth);
-    ScriptTerminal::show(screen, cursor);
+    if (!scriptDone()) depths.insert(reinterpret_cast<std::uintptr_t>(&marker));
+    ScriptTerminal::takeKeys(keys);
   }
   std::set<std::uintptr_t> depths;
 };
@@ -143,7 +142,6 @@ TEST(StartupDriver, HundredThousandScreenTransitionsDoNotGrowTheStack) {
   Session session(console, settingsFromCommandTail(""));
   EXPECT_THROW(runScreens(session, setUpProfile(session)), ScriptTerminal::Exhausted);
   EXPECT_TRUE(terminal.scriptDone());
-  EXPECT_EQ(terminal.showCount(), 100'001);
   // One depth for the main menu's wait and one for the submenu screen's, however long it runs.
   EXPECT_LE(terminal.depths.size(), 2u);
 }

@@ -35,12 +35,11 @@ void Console::pause(int seconds) {
   const int ticks = seconds * 18 + roundToWhole(seconds / 5.0);
   const auto deadline = terminal_.now() + std::chrono::microseconds(
                                               static_cast<long long>(ticks * 1'000'000 / 18.2));
-  terminal_.takeKeys(keys_);
-  const std::size_t waitingBefore = keys_.size();  // keys already waiting do not end it
+  terminal_.takeKeys(keys_);  // keys already waiting do not end the pause
   show();
-  while (keys_.size() == waitingBefore && terminal_.now() < deadline) {
-    terminal_.waitForKeys(keys_, deadline);
-  }
+  std::deque<KeyName> arrived;
+  while (arrived.empty() && terminal_.now() < deadline) terminal_.waitForKeys(arrived, deadline);
+  for (KeyName& key : arrived) keys_.push_back(std::move(key));
 }
 
 void Console::runCommand(std::string_view commandLine) {

@@ -1,0 +1,301 @@
+#include "console/shell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace modemenu {
+namespace {
+
+constexpr std::size_t kMaxCommandLine = 124;
+constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
+// Lines shown before the prompt, so that the first of them is still on the screen.
+constexpr int kScreenful = kTextWindowRows - 1;
+constexpr std::size_t kWideColumn = 16;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+  auto lowered = [](char c) { return static_cast<unsigned char>(lowerAscii(c)); };
+  auto less = [&](char x, char y) { return lowered(x) < lowered(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), less)) return false;
+  return a < b;  // names that differ only in case keep a fixed order
+}
+
+std::vector<std::string> splitOnBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = text.find_first_not_of(' ');
+  while (start != std::string_view::npos) {
+    std::size_t end = std::min(text.find(' ', start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    start = text.find_first_not_of(' ', end);
+  }
+  return words;
+}
+
+// ---- DIR ----
+
+struct DirOptions {
+  bool wide = false;
+  bool paged = false;
+  std::string pattern;
+};
+
+// Reads the switches and the pattern; returns the shell's message for a bad argument.
+std::optional<std::string> parseDirArguments(std::string_view args, DirOptions& options) {
+  for (const std::string& word : splitOnBlanks(args)) {
+    std::size_t slash = std::min(word.find('/'), word.size());
+    if (slash > 0) {
+      if (!options.pattern.empty()) return "Too many parameters - " + word.substr(0, slash);
+      options.pattern = word.substr(0, slash);
+    }
+    while (slash < word.size()) {
+      std::size_t next = std::min(word.find('/', slash + 1), word.size());
+      std::string_view letter = std::string_view(word).substr(slash + 1, next - slash - 1);
+      if (equalsIgnoringCase(letter, "W")) {
+        options.wide = true;
+      } else if (equalsIgnoringCase(letter, "P")) {
+        options.paged = true;
+      } else {
+        return "Invalid switch - /" + std::string(letter);
+      }
+      slash = next;
+    }
+  }
+  if (options.pattern.empty()) options.pattern = "*.*";
+  return std::nullopt;
+}
+
+// `*` and `?` wildcards, letters compared without regard to case.
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t starAt = std::string_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As the old shell matched: an extension of "*" also takes names without one, so "*.*"
+// lists every file.
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+  if (wildcardMatch(pattern, name)) return true;
+  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
+         wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+}
+
+struct ListedFile {
+  std::string name;
+  std::uintmax_t size;
+};
+
+std::vector<ListedFile> matchingFiles(std::string_view pattern) {
+  std::vector<ListedFile> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code statError;
+    if (!matchesPattern(pattern, name) || !it->is_regular_file(statError)) continue;
+    std::uintmax_t size = it->file_size(statError);
+    files.push_back({std::move(name), statError ? 0 : size});
+  }
+  std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
+    return lessIgnoringCase(a.name, b.name);
+  });
+  return files;
+}
+
+std::string groupThousands(std::uintmax_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string alignRight(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// Names in columns of 16, as many to a row as fit in 80 columns; a longer name takes as
+// many columns as it needs.
+std::vector<std::string> wideRows(const std::vector<ListedFile>& files) {
+  std::vector<std::string> rows;
+  std::size_t used = kColumns;  // as if a full row stood before the first name
+  for (const ListedFile& file : files) {
+    const std::size_t width = (file.name.size() / kWideColumn + 1) * kWideColumn;
+    if (used + width > kColumns) {
+      rows.emplace_back();
+      used = 0;
+    } else {
+      rows.back().append(used - rows.back().size(), ' ');
+    }
+    rows.back() += file.name;
+    used += width;
+  }
+  return rows;
+}
+
+std::string longRow(const ListedFile& file) {
+  std::string row = file.name + ' ';
+  if (row.size() < kWideColumn) row.append(kWideColumn - row.size(), ' ');
+  return row + alignRight(groupThousands(file.size), 13);
+}
+
+// Prints whole lines at the cursor. When paged, it asks for a key before a line that would
+// push the first line of the screenful off the top of the scrolling rows.
+class ListingOutput {
+ public:
+  ListingOutput(Console& console, bool paged) : console_(console), paged_(paged) {}
+
+  void line(std::string_view text) {
+    const int rows = std::max(1, static_cast<int>((text.size() + kColumns - 1) / kColumns));
+    if (paged_ && rowsSincePrompt_ > 0 && rowsSincePrompt_ + rows > kScreenful) {
+      console_.printText(kPagePrompt);
+      console_.waitKey();
+      console_.printLine("");
+      rowsSincePrompt_ = 0;
+    }
+    console_.printLine(text);
+    rowsSincePrompt_ += rows;
+  }
+
+ private:
+  Console& console_;
+  bool paged_;
+  int rowsSincePrompt_ = 0;
+};
+
+void listDirectory(Console& console, std::string_view args) {
+  DirOptions options;
+  if (std::optional<std::string> message = parseDirArguments(args, options)) {
+    console.printLine(*message);
+    return;
+  }
+  ListingOutput out(console, options.paged);
+  std::error_code ec;
+  out.line(" Directory of " + std::filesystem::current_path(ec).string());
+  out.line("");
+
+  const std::vector<ListedFile> files = matchingFiles(options.pattern);
+  if (files.empty()) {
+    out.line("File not found");
+    return;
+  }
+  if (options.wide) {
+    for (const std::string& row : wideRows(files)) out.line(row);
+  } else {
+    for (const ListedFile& file : files) out.line(longRow(file));
+  }
+  std::uintmax_t bytes = 0;
+  for (const ListedFile& file : files) bytes += file.size;
+  out.line(alignRight(std::to_string(files.size()), 9) + " File(s) " +
+           alignRight(groupThousands(bytes), 13) + " bytes");
+}
+
+// ---- external programs ----
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The entry of the current directory named `name`: the exact one, else the only one that
+// matches without regard to case.
+std::optional<std::string> findInCurrentDirectory(std::string_view name) {
+  std::vector<std::string> matches;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (equalsIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
+  }
+  auto exact = std::find(matches.begin(), matches.end(), name);
+  if (exact != matches.end()) return "./" + *exact;
+  if (matches.size() == 1) return "./" + matches.front();
+  return std::nullopt;
+}
+
+std::string searchPath() {
+  if (const char* path = std::getenv("PATH")) return path;
+  // No PATH at all: the system's standard one, as the exec family would use.
+  std::string fallback(confstr(_CS_PATH, nullptr, 0), '\0');
+  if (fallback.empty()) return fallback;
+  confstr(_CS_PATH, fallback.data(), fallback.size());
+  fallback.pop_back();  // the terminating NUL
+  return fallback;
+}
+
+std::optional<std::string> findOnPath(std::string_view name) {
+  const std::string path = searchPath();
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find(':', start), path.size());
+    std::string dir = path.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + std::string(name);
+    if (isExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+void runExternal(Console& console, std::string_view name, std::string_view args) {
+  std::optional<std::string> program;
+  if (name.find('\0') == std::string_view::npos) {
+    program = findInCurrentDirectory(name);
+    if (!program) program = findOnPath(name);
+  }
+  if (!program) {
+    console.printLine(kBadCommand);
+    return;
+  }
+  std::vector<std::string> argv{std::string(name)};
+  for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
+  if (!console.terminal().runProgram(*program, argv)) throw Failure{};
+}
+
+}  // namespace
+
+void runShellCommand(Console& console, std::string_view commandLine) {
+  if (commandLine.size() > kMaxCommandLine) throw Failure{};
+  std::string_view line = commandLine.substr(std::min(commandLine.find_first_not_of(' '),
+                                                      commandLine.size()));
+  if (line.empty()) return;
+  const std::size_t nameEnd = std::min(line.find_first_of(" /"), line.size());
+  const std::string_view name = line.substr(0, nameEnd);
+  const std::string_view rest = line.substr(nameEnd);
+  if (name.empty()) {
+    console.printLine(kBadCommand);
+  } else if (equalsIgnoringCase(name, "DIR")) {
+    listDirectory(console, rest);
+  } else {
+    runExternal(console, name, rest);
+  }
+}
+
+}  // namespace modemenu

@@ -1,0 +1,395 @@
+// The command shell: the line limit, the built-in DIR with its wide form and paging, and
+// external programs found in the current directory or on PATH and run without any shell.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/shell.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptRun;
+using test::TempDir;
+
+const std::string kBadCommand = "Bad command or file name";
+const std::string kPrompt = "Press any key to continue . . .";
+
+std::string currentDirectory() { return fs::current_path().string(); }
+
+// The screen rows as their bytes, trailing blanks dropped.
+std::vector<std::string> rowsOf(const ScreenModel& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string bytes = screen.rowBytes(row);
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    rows.push_back(bytes);
+  }
+  return rows;
+}
+
+// PATH set for the life of the object, then put back.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) {
+    if (const char* old = getenv("PATH")) saved_ = old;
+    setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (saved_) {
+      setenv("PATH", saved_->c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void command(std::string_view line) { run.console.runCommand(line); }
+  std::vector<std::string> rows() const { return rowsOf(run.screen()); }
+  void makeFile(const std::string& name, std::size_t size = 0) const {
+    dir.write(name, std::string(size, 'x'));
+  }
+
+  TempDir dir;
+  ScriptRun run;
+};
+
+// ---- the command line ----
+
+TEST_F(ShellTest, LineOf124CharactersRunsAndOf125Fails) {
+  const std::string line124 = "DIR" + std::string(121, ' ');
+  command(line124);
+  EXPECT_EQ(rows()[0], " Directory of " + currentDirectory());
+
+  run.console.clearScreen();
+  EXPECT_THROW(command(line124 + " "), Failure);
+  EXPECT_EQ(rows()[0], "") << "a refused line prints nothing";
+}
+
+TEST_F(ShellTest, EmptyOrBlankLineDoesNothing) {
+  run.terminal.setExecutePrograms(false);
+  for (const char* line : {"", "     "}) {
+    run.console.moveCursor(5, 7);
+    command(line);
+    EXPECT_EQ(run.screen().cursorRow(), 5);
+    EXPECT_EQ(run.screen().cursorColumn(), 7);
+  }
+  EXPECT_EQ(test::screenPicture(run.screen()), std::string(kRows, '\n'));
+  EXPECT_TRUE(run.terminal.programsRun().empty());
+}
+
+// ---- DIR ----
+
+class ShellDir : public ShellTest {
+ protected:
+  void SetUp() override {
+    makeFile("ALPHA.MOD", 1000);
+    makeFile("Beta.Mod", 1);
+    makeFile("circuit.mod", 22);
+    makeFile("delta.MOD", 3);
+    makeFile("ECHO.mod", 4);
+    makeFile("zulu.MOD", 5);
+    makeFile("\xC7" "A.MOD", 6);  // a byte of 128 or more, kept as it is on disk
+    makeFile("notes.txt");
+    makeFile("MODE");
+    makeFile("alpha.mod.bak");
+    fs::create_directory("X.MOD");
+  }
+
+  // The names of a listing without /W: the first word of each row between the header and
+  // the summary.
+  std::vector<std::string> listedNames() const {
+    std::vector<std::string> names;
+    const std::vector<std::string> all = rows();
+    for (std::size_t i = 2; i < all.size() && all[i].find("File(s)") == std::string::npos; ++i) {
+      names.push_back(all[i].substr(0, all[i].find(' ')));
+    }
+    return names;
+  }
+};
+
+TEST_F(ShellDir, WideListingOfTheModeFiles) {
+  command("DIR/W/P *.MOD");
+  const std::vector<std::string> expected = {
+      " Directory of " + currentDirectory(),
+      "",
+      "ALPHA.MOD       Beta.Mod        circuit.mod     delta.MOD       ECHO.mod",
+      "zulu.MOD        \xC7" "A.MOD",
+      "        7 File(s)         1,041 bytes",
+      "",
+  };
+  std::vector<std::string> shown = rows();
+  shown.resize(expected.size());
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(run.screen().cursorRow(), 6);
+  EXPECT_EQ(run.screen().cursorColumn(), 1);
+}
+
+TEST_F(ShellDir, ListingWithoutWideShowsNameAndSize) {
+  command("dir *.mod");
+  const std::vector<std::string> shown = rows();
+  EXPECT_EQ(shown[2], "ALPHA.MOD               1,000");
+  EXPECT_EQ(shown[3], "Beta.Mod                    1");
+  EXPECT_EQ(shown[9], "        7 File(s)         1,041 bytes");
+}
+
+TEST_F(ShellDir, PatternsMatchWithoutRegardToCaseAndTakeRegularFilesOnly) {
+  const std::vector<std::string> mods = {"ALPHA.MOD", "Beta.Mod", "circuit.mod", "delta.MOD",
+                                         "ECHO.mod",  "zulu.MOD", "\xC7" "A.MOD"};
+  const std::vector<std::string> all = {"ALPHA.MOD", "alpha.mod.bak", "Beta.Mod",
+                                        "circuit.mod", "delta.MOD", "ECHO.mod", "MODE",
+                                        "notes.txt", "zulu.MOD", "\xC7" "A.MOD"};
+  struct Case {
+    const char* line;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"DIR *.MOD", mods},
+      {"Dir *.mod", mods},
+      {"DIR", all},
+      {"DIR *.*", all},
+      {"DIR *", all},
+      {"DIR ?ETA.*", {"Beta.Mod"}},
+      {"DIR MODE.*", {"MODE"}},
+      {"DIR *.T?T", {"notes.txt"}},
+      {"DIR a*.mod*", {"ALPHA.MOD", "alpha.mod.bak"}},
+      {"DIR *A*.MOD", {"ALPHA.MOD", "Beta.Mod", "delta.MOD", "\xC7" "A.MOD"}},
+  };
+  for (const Case& c : cases) {
+    run.console.clearScreen();
+    command(c.line);
+    EXPECT_EQ(listedNames(), c.names) << c.line;
+  }
+}
+
+TEST_F(ShellDir, NothingMatchingSaysFileNotFound) {
+  for (const char* line : {"DIR *.SIT", "DIR X.MOD"}) {  // X.MOD is a directory
+    run.console.clearScreen();
+    command(line);
+    const std::vector<std::string> shown = rows();
+    EXPECT_EQ(shown[0], " Directory of " + currentDirectory()) << line;
+    EXPECT_EQ(shown[1], "") << line;
+    EXPECT_EQ(shown[2], "File not found") << line;
+    EXPECT_EQ(shown[3], "") << line;
+  }
+}
+
+TEST_F(ShellDir, BadSwitchOrSecondPatternGetsTheShellsMessage) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DIR/X *.MOD", "Invalid switch - /X"},
+      {"DIR *.MOD /w/Q", "Invalid switch - /Q"},
+      {"DIR *.MOD *.TXT", "Too many parameters - *.TXT"},
+  };
+  for (const Case& c : cases) {
+    run.console.clearScreen();
+    command(c.line);
+    EXPECT_EQ(rows()[0], c.message) << c.line;
+    EXPECT_EQ(rows()[1], "") << c.line;
+  }
+}
+
+TEST_F(ShellTest, WideNamesLongerThanAColumnTakeTwoColumns) {
+  for (const char* name : {"A.MOD", "B234567890123456.MOD", "C.MOD", "D.MOD", "E.MOD"}) {
+    makeFile(name);
+  }
+  command("DIR /W *.MOD");
+  EXPECT_EQ(rows()[2], "A.MOD           B234567890123456.MOD            C.MOD           D.MOD");
+  EXPECT_EQ(rows()[3], "E.MOD");
+}
+
+// ---- DIR /P ----
+
+void makeModeFiles(int count) {
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.MOD", i);
+    std::FILE* f = std::fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+}
+
+TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
+  makeModeFiles(60);
+  EXPECT_THROW(command("DIR/P *.MOD"), ScriptTerminal::Exhausted);
+  std::vector<std::string> shown = rows();
+  EXPECT_EQ(shown[0], " Directory of " + currentDirectory());
+  EXPECT_EQ(shown[2].substr(0, 7), "F001.MO");
+  EXPECT_EQ(shown[22].substr(0, 8), "F021.MOD");
+  EXPECT_EQ(shown[23], kPrompt);
+  EXPECT_EQ(shown[24], "");
+
+  // One key: the listing goes on from a fresh line and stops again a screenful later.
+  ScriptRun second;
+  second.terminal.feed(characterKey(' '));
+  EXPECT_THROW(second.console.runCommand("DIR/P *.MOD"), ScriptTerminal::Exhausted);
+  EXPECT_TRUE(second.terminal.scriptDone());
+  shown = rowsOf(second.screen());
+  EXPECT_EQ(shown[0].substr(0, 8), "F022.MOD");
+  EXPECT_EQ(shown[22].substr(0, 8), "F044.MOD");
+  EXPECT_EQ(shown[23], kPrompt);
+}
+
+TEST_F(ShellTest, ListingWithoutPagingNeverWaits) {
+  makeModeFiles(60);
+  command("DIR/W *.MOD");
+  command("DIR *.MOD");
+  EXPECT_EQ(rows()[22], "       60 File(s)             0 bytes");
+}
+
+struct PagingCase {
+  int files;
+  bool wide;
+  int prompts;
+};
+
+class ShellPaging : public ::testing::TestWithParam<PagingCase> {};
+
+// The header, the blank line, the names and the summary are the lines counted; a prompt
+// comes only when another line follows a full screenful.
+TEST_P(ShellPaging, PromptsOncePerFullScreenful) {
+  const PagingCase c = GetParam();
+  TempDir dir;
+  makeModeFiles(c.files);
+  const std::string line = c.wide ? "DIR/W/P *.MOD" : "DIR/P *.MOD";
+
+  ScriptRun enough;
+  for (int i = 0; i < c.prompts; ++i) enough.terminal.feed(characterKey('x'));
+  EXPECT_NO_THROW(enough.console.runCommand(line));
+  EXPECT_TRUE(enough.terminal.scriptDone());
+  EXPECT_NE(test::screenPicture(enough.screen()).find(std::to_string(c.files) + " File(s)"),
+            std::string::npos);
+
+  if (c.prompts == 0) return;
+  ScriptRun oneShort;
+  for (int i = 1; i < c.prompts; ++i) oneShort.terminal.feed(characterKey('x'));
+  EXPECT_THROW(oneShort.console.runCommand(line), ScriptTerminal::Exhausted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellPaging,
+                         ::testing::Values(PagingCase{20, false, 0}, PagingCase{21, false, 1},
+                                           PagingCase{43, false, 1}, PagingCase{44, false, 2},
+                                           PagingCase{100, true, 0}, PagingCase{101, true, 1}));
+
+// ---- external programs ----
+
+class ShellProgram : public ShellTest {
+ protected:
+  ShellProgram() : path_((dir.path() / "bin").string()) { fs::create_directory("bin"); }
+
+  // A stand-in program that writes the path it was started by and each argument it got,
+  // one to a line, into args.txt.
+  void makeRecorder(const std::string& name) const {
+    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+                               (dir.path() / "args.txt").string() + "'\n";
+    dir.write(name, script);
+    fs::permissions(dir.path() / name, fs::perms::owner_all);
+  }
+  std::vector<std::string> recorded() const {
+    std::vector<std::string> lines;
+    const std::string text = dir.read("args.txt");
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  using Args = std::vector<std::string>;
+
+ private:
+  ScopedPath path_;
+};
+
+TEST_F(ShellProgram, FoundInTheCurrentDirectoryWithoutRegardToCase) {
+  makeRecorder("Recorder");
+  struct Case {
+    const char* line;
+    Args argv;
+  };
+  const Case cases[] = {
+      {"RECORDER a b", {"RECORDER", "a", "b"}},
+      {"   recorder", {"recorder"}},
+      {"Recorder/x  y", {"Recorder", "/x", "y"}},
+      {"recorder  $(touch pwned) ; `touch pwned` | x > out &",
+       {"recorder", "$(touch", "pwned)", ";", "`touch", "pwned`", "|", "x", ">", "out", "&"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove("args.txt");
+    const std::size_t before = run.terminal.programsRun().size();
+    command(c.line);
+    ASSERT_EQ(run.terminal.programsRun().size(), before + 1) << c.line;
+    EXPECT_EQ(run.terminal.programsRun().back(), c.argv) << c.line;
+    Args arrived(c.argv.begin() + 1, c.argv.end());
+    arrived.insert(arrived.begin(), "./Recorder");
+    EXPECT_EQ(recorded(), arrived) << c.line;
+  }
+  EXPECT_FALSE(dir.exists("pwned"));
+  EXPECT_FALSE(dir.exists("out"));
+  EXPECT_EQ(rows()[0], "") << "a program found prints nothing of its own";
+}
+
+TEST_F(ShellProgram, FoundOnPathByExactNameAfterTheCurrentDirectory) {
+  makeRecorder("bin/tool");
+  command("tool 1 2");
+  EXPECT_EQ(recorded(), (Args{(dir.path() / "bin/tool").string(), "1", "2"}));
+
+  makeRecorder("TOOL");  // the current directory comes first
+  command("tool 3");
+  EXPECT_EQ(recorded(), (Args{"./TOOL", "3"}));
+}
+
+TEST_F(ShellProgram, ExactNameWinsOverOtherCaseMatches) {
+  makeRecorder("prog");
+  makeRecorder("PROG");
+  command("PROG");
+  EXPECT_EQ(recorded(), (Args{"./PROG"}));
+}
+
+TEST_F(ShellProgram, CommandNotFoundOrNotExecutablePrintsTheMessageAndReturns) {
+  makeRecorder("bin/onpath");
+  makeFile("notexec");  // a plain file, no execute permission
+  makeRecorder("Twin");
+  makeRecorder("TWIN");
+  fs::create_directory("subdir");
+  for (const char* line : {"nosuch x", "NOTEXEC", "ONPATH", "twin", "subdir", "bin", "/W"}) {
+    run.console.clearScreen();
+    EXPECT_NO_THROW(command(line)) << line;
+    EXPECT_EQ(rows()[0], kBadCommand) << line;
+    EXPECT_EQ(run.screen().cursorRow(), 2) << line;
+  }
+  EXPECT_TRUE(run.terminal.programsRun().empty());
+}
+
+// A terminal that cannot create a process at all.
+class NoProcessTerminal : public ScriptTerminal {
+ public:
+  bool runProgram(const std::string&, const std::vector<std::string>&) override { return false; }
+};
+
+TEST_F(ShellProgram, NoProcessCreatedFails) {
+  makeRecorder("prog");
+  NoProcessTerminal terminal;
+  Console console(terminal, "");
+  EXPECT_THROW(runShellCommand(console, "prog"), Failure);
+}
+
+}  // namespace
+}  // namespace modemenu
