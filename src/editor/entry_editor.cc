@@ -1,0 +1,146 @@
+#include "editor/entry_editor.h"
+
+#include <algorithm>
+
+#include "editor/editor_main.h"
+#include "editor/entry_questions.h"
+#include "editor/input_rules.h"
+#include "editor/save_failure.h"
+#include "menufiles/selection_file.h"
+#include "selector/failure_screens.h"
+#include "startup/frame.h"
+
+namespace modemenu {
+namespace {
+
+constexpr std::size_t kFileNameLimit = 8;
+constexpr std::size_t kDescriptionLimit = 68;
+
+void drawEntryEditor(Session& s) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  const Submenu& submenu = s.working.loadedSubmenu;
+  c.clearScreen();
+  drawScreenFrame(s);
+  c.setColour(p.textFg, p.textBg);
+  // Centred on the title alone; one too long to centre (only a hand-edited file holds
+  // one) starts at column 1.
+  const double length = static_cast<double>(submenu.title.size());
+  c.moveCursor(2, std::max(1, roundToWhole(37 - length / 2)));
+  c.printText("EDIT ");
+  c.printLine(submenu.title);
+  for (int k = 1; k <= 9; ++k) {
+    const ModeEntry& entry = submenu.entries[k - 1];
+    c.moveCursor(3 + 2 * k, 5);
+    c.printText("F" + std::to_string(k) + ":   ");
+    c.printLine(entry.modeFileName);
+    c.moveCursor(4 + 2 * k, 11);
+    c.printLine(entry.description);
+  }
+  c.setColour(p.WHITE, p.BLACK);
+  c.moveCursor(24, 5);
+  c.printText("SELECT A MODE FILENAME/DESCRIPTION TO EDIT OR F10 TO RETURN");
+  c.printText(" TO EDIT MENU");
+}
+
+// F1..F9 give 1..9, F10 gives 10; other keys are ignored.
+int waitForEntryKey(Session& s) {
+  for (;;) {
+    s.working.lastKey = s.console.waitKey();
+    int fkey = functionKeyNumber(s.working.lastKey);
+    if (fkey != 0) return fkey;
+  }
+}
+
+// Asks until the typed mode file name can be stored; empty means delete.
+std::string askFileName(Session& s, const std::string& digit) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  for (;;) {
+    // No colour is set here: the first prompt is in WHITE on BLACK, a repeated one in
+    // textFg on textBg.
+    c.moveCursor(24, 5);
+    c.printText(std::string(73, ' '));
+    c.moveCursor(23, 6);
+    c.printText("ENTER THE F");
+    c.printText(digit);
+    c.printText(" FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE: ");
+    c.moveCursor(24, 36);
+    c.setColour(p.BLACK, p.WHITE);
+    c.printText(std::string(kFileNameLimit, ' '));
+    c.setColour(p.textFg, p.textBg);
+    c.moveCursor(24, 36);
+    std::string name = c.readLine();
+    if (name.size() > kFileNameLimit) {
+      showRefusal(s, 24, 13, "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...");
+    } else if (holdsComma(name) || startsWithQuote(name)) {
+      showRefusal(s, 24, 13, "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...");
+    } else {
+      return name;
+    }
+  }
+}
+
+// Asks until the typed description, cut to its limit, can be stored.
+std::string askDescription(Session& s, const std::string& digit) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  for (;;) {
+    c.moveCursor(23, 5);
+    c.printText(std::string(72, ' '));
+    c.moveCursor(23, 18);
+    c.printText("NEW F");
+    c.printText(digit);
+    c.printText(" DESCRIPTION: (68 CHARACTERS MAXIMUM): ");
+    c.moveCursor(24, 7);
+    c.setColour(p.BLACK, p.WHITE);
+    c.printText(std::string(kDescriptionLimit, ' '));
+    c.setColour(p.textFg, p.textBg);
+    c.moveCursor(24, 7);
+    std::string description = c.readLine();
+    // The cut comes first, so a comma among the characters cut away is no fault.
+    if (description.size() > kDescriptionLimit) description.resize(kDescriptionLimit);
+    if (holdsComma(description)) {
+      showRefusal(s, 23, 17, "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION");
+    } else if (startsWithQuote(description)) {
+      showRefusal(s, 23, 17, "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION");
+    } else {
+      return description;
+    }
+  }
+}
+
+}  // namespace
+
+Screen entryEditor(Session& s) {
+  Working& w = s.working;
+  drawEntryEditor(s);
+  int fkey = waitForEntryKey(s);
+  if (fkey == 10) {
+    // Leaving ends the save-anyway route of this visit.
+    s.route = Screen{missingSubmenuRoute};
+    return Screen{editorMainScreen};
+  }
+  w.editedEntry = fkey;
+  const std::string digit = std::to_string(w.editedEntry);
+  std::string name = askFileName(s, digit);
+  if (name.empty()) return Screen{deleteConfirmation};
+  std::string description = askDescription(s, digit);
+
+  ModeEntry& entry = w.loadedSubmenu.entries[w.editedEntry - 1];
+  entry = {upperCased(std::move(name)), std::move(description)};
+  // From here until F10 a missing mode file, or one that cannot be opened, offers to save
+  // anyway.
+  s.route = Screen{saveAnywayRoute};
+  testModeFile(s.console, entry.modeFileName);
+  return saveLoadedSubmenu(s);
+}
+
+Screen saveLoadedSubmenu(Session& s) {
+  if (!writeAreaFile(s, s.working.editedSubmenu + ".DAT", s.working.loadedSubmenu)) {
+    return Screen{saveFailureScreen};
+  }
+  return Screen{entryEditor};
+}
+
+}  // namespace modemenu

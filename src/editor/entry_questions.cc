@@ -1,0 +1,62 @@
+#include "editor/entry_questions.h"
+
+#include "editor/entry_editor.h"
+#include "editor/input_rules.h"
+
+namespace modemenu {
+namespace {
+
+// Waits for Y or N in either case; true for Y.
+bool answeredYes(Session& s) {
+  for (;;) {
+    s.working.lastKey = s.console.waitKey();
+    const KeyName answer = upperCased(s.working.lastKey);
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
+  }
+}
+
+}  // namespace
+
+Screen deleteConfirmation(Session& s) {
+  Console& c = s.console;
+  Working& w = s.working;
+  const DisplayProfile& p = w.profile;
+  c.moveCursor(23, 5);
+  c.printText(std::string(73, ' '));
+  c.moveCursor(24, 5);
+  c.setColour(p.RED, p.BLACK);
+  c.printText(std::string(73, ' '));
+  c.moveCursor(23, 24);
+  c.printText("DO YOU WANT TO DELETE F");
+  c.printText(std::to_string(w.editedEntry));
+  c.printText(" ? (Y/N)");
+  if (!answeredYes(s)) return Screen{entryEditor};
+  w.loadedSubmenu.entries[w.editedEntry - 1] = {std::string(DELETED_MARKER), ""};
+  return saveLoadedSubmenu(s);
+}
+
+Screen saveAnywayRoute(Session& s) {
+  Console& c = s.console;
+  Working& w = s.working;
+  const DisplayProfile& p = w.profile;
+  c.clearScreen();
+  c.setColour(p.RED, p.BLACK);
+  c.moveCursor(10, 9);
+  c.printText("THE MODE FILE ");
+  c.setColour(p.WHITE, p.BLACK);
+  c.printText(w.loadedSubmenu.entries[w.editedEntry - 1].modeFileName);
+  c.setColour(p.RED, p.BLACK);
+  c.printLine(" WAS NOT FOUND IN THE FLIGHT SIMULATOR");
+  c.moveCursor(12, 9);
+  c.printText("SUBDIRECTORY.  YOU MUST CREATE THE MODE FROM WITHIN FLIGHT");
+  c.moveCursor(14, 9);
+  c.printLine("SIMULATOR.  DO YOU WANT TO SAVE THE MODIFIED MENU ANYWAY AND");
+  c.moveCursor(16, 9);
+  c.printText("CREATE THE MODE LATER ? (Y/N)");
+  c.setColour(p.textFg, p.textBg);
+  if (answeredYes(s)) return saveLoadedSubmenu(s);
+  return returnToMainMenu(s);
+}
+
+}  // namespace modemenu

@@ -1,0 +1,71 @@
+#include "editor/mode_overview.h"
+
+#include "editor/editor_main.h"
+
+namespace modemenu {
+namespace {
+
+void drawArea(Session& s, int area) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  const Submenu& submenu = s.working.overview[area - 1];
+  const int x = 12 * (area - 1) + 1;
+  c.setColour(p.CYAN, p.BLACK);
+  c.moveCursor(3, x);
+  c.printLine(areaBaseName(area));
+  c.moveCursor(5, x);
+  c.setColour(p.YELLOW, p.BLACK);
+  c.printLine(submenu.title.substr(0, 8));
+  c.moveCursor(6, x);
+  c.printLine("--------");
+  c.setColour(p.GREEN, p.BLACK);
+  for (int k = 1; k <= 9; ++k) {
+    c.moveCursor(2 * k + 5, x);
+    c.printLine(submenu.entries[k - 1].modeFileName);
+  }
+}
+
+// The shell's listing of the mode files, then a key bar over row 25 and any key.
+Screen directoryListing(Session& s) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  c.clearScreen();
+  c.runCommand("DIR/W/P *.MOD");
+  c.setColour(p.BLACK, p.WHITE);
+  c.moveCursor(25, 1);
+  c.printText(std::string(18, ' ') + "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU" +
+              std::string(19, ' '));
+  s.working.lastKey = c.waitKey();
+  c.setColour(p.WHITE, p.BLACK);
+  return Screen{editorMainScreen};
+}
+
+}  // namespace
+
+Screen modeOverview(Session& s) {
+  Console& c = s.console;
+  Working& w = s.working;
+  const DisplayProfile& p = w.profile;
+  c.clearScreen();
+  // All seven files are read before anything is drawn.
+  for (int area = 1; area <= 7; ++area) {
+    w.overview[area - 1] = readSubmenu(c, submenuFileName(area));
+  }
+  c.setColour(p.BLUE, p.BLACK);
+  c.moveCursor(1, 19);
+  c.printText("SUBMENU PARTIAL TITLES AND INSTALLED MODES");
+  for (int area = 1; area <= 7; ++area) drawArea(s, area);
+  c.setColour(p.WHITE, p.BLACK);
+  c.moveCursor(25, 1);
+  // 79 characters: column 80 of row 25 stays as it was.
+  c.printText(" F1:  LIST DIRECTORY MODE FILES                       F10:  RETURN TO EDIT MENU");
+
+  for (;;) {
+    w.lastKey = c.waitKey();
+    int fkey = functionKeyNumber(w.lastKey);
+    if (fkey == 1) return Screen{directoryListing};
+    if (fkey == 10) return Screen{editorMainScreen};
+  }
+}
+
+}  // namespace modemenu

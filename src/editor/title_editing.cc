@@ -1,0 +1,80 @@
+#include "editor/title_editing.h"
+
+#include "editor/editor_main.h"
+#include "editor/input_rules.h"
+#include "editor/save_failure.h"
+
+namespace modemenu {
+namespace {
+
+constexpr std::size_t kTitleLimit = 40;
+
+// The area prompt over the F8..F10 lines; the area's number, or 0 for F10.
+int chooseArea(Session& s) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  for (int row : {19, 21, 23}) {
+    c.moveCursor(row, 5);
+    c.printText(std::string(70, ' '));
+  }
+  c.setColour(p.WHITE, p.BLACK);
+  c.moveCursor(23, 12);
+  c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
+  for (;;) {
+    s.working.lastKey = c.waitKey();
+    int fkey = functionKeyNumber(s.working.lastKey);
+    if (fkey >= 1 && fkey <= 7) return fkey;
+    if (fkey == 10) return 0;
+  }
+}
+
+// Asks until the typed title can be stored; returns it cut to the limit.
+std::string askTitle(Session& s, int area) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  for (;;) {
+    c.moveCursor(22, 5);
+    c.printText(std::string(70, ' '));
+    c.setColour(p.WHITE, p.BLACK);
+    c.moveCursor(22, 14);
+    c.printText("ENTER NEW MENU TITLE FOR ");
+    c.printText("F" + std::to_string(area));
+    c.printText(" (40 CHARACTERS MAXIMUM):");
+    c.moveCursor(23, 12);
+    c.printText(std::string(63, ' '));
+    c.moveCursor(23, 20);
+    c.setColour(p.BLACK, p.WHITE);
+    c.printText(std::string(kTitleLimit, ' '));
+    c.moveCursor(23, 20);
+    std::string title = c.readLine();
+    c.setColour(p.textFg, p.textBg);
+    // Both tests look at the whole text, before the cut.
+    if (holdsComma(title)) {
+      showRefusal(s, 22, 18, "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE");
+    } else if (startsWithQuote(title)) {
+      showRefusal(s, 22, 18, "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE");
+    } else {
+      if (title.size() > kTitleLimit) title.resize(kTitleLimit);
+      return title;
+    }
+  }
+}
+
+}  // namespace
+
+Screen titleEditing(Session& s) {
+  Working& w = s.working;
+  int area = chooseArea(s);
+  if (area == 0) return Screen{editorMainScreen};
+  w.editedSubmenu = areaBaseName(area);
+  std::string title = askTitle(s, area);
+
+  // The entries are taken from the file as it is now, so that earlier saves survive.
+  const std::string fileName = w.editedSubmenu + ".DAT";
+  Submenu submenu = readSubmenu(s.console, fileName);
+  submenu.title = title;
+  if (!writeAreaFile(s, fileName, submenu)) return Screen{saveFailureScreen};
+  return returnToMainMenu(s);
+}
+
+}  // namespace modemenu

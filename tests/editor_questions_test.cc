@@ -1,0 +1,281 @@
+// The entry editor's two questions (delete the entry; save although the mode file is
+// missing) and the screen for an area file that could not be saved.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/entry_questions.h"
+#include "selector/failure_screens.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+using test::ScriptRun;
+using test::screenPicture;
+using test::textAt;
+using Outcome = ScriptRun::Outcome;
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/editor/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
+                                    int fg, int bg) {
+  for (int c = column; c < column + length; ++c) {
+    const Cell& cell = screen.cell(row, c);
+    if (cell.fg != fg || cell.bg != bg) {
+      return ::testing::AssertionFailure() << "cell " << row << "," << c << " is "
+                                           << int(cell.fg) << " on " << int(cell.bg);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Area 1 as a hand-made file whose blanks reading drops: any save rewrites it without them,
+// so the bytes tell whether the file was written at all.
+std::string handMadeArea1() {
+  Submenu area = test::sampleSubmenu(1);
+  area.title += "  ";
+  area.entries[5].description = "  " + area.entries[5].description;
+  return test::submenuBytes(area);
+}
+
+class EditorQuestions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::writeSampleMenus(dir);
+    dir.write("SUBMENU1.DAT", handMadeArea1());
+    dir.write("PRESENT.MOD", "");
+  }
+  void keys(std::initializer_list<int> functionKeys) {
+    for (int n : functionKeys) run.terminal.feedFunctionKey(n);
+  }
+  void enter(const std::string& text) {
+    run.terminal.type(text);
+    run.terminal.type("\r");
+  }
+  // Area 1's entry 3 edited to a mode file name that has no mode file.
+  void editToMissingMode() {
+    keys({9, 1, 3});
+    enter("abc");
+    enter("New description");
+  }
+  std::string area1() const { return dir.read("SUBMENU1.DAT"); }
+  static std::string area1With(const ModeEntry& entry3) {
+    Submenu area = test::sampleSubmenu(1);
+    area.entries[2] = entry3;
+    return test::submenuBytes(area);
+  }
+
+  test::TempDir dir;
+  ScriptRun run;
+};
+
+class EditorDeletion : public EditorQuestions {};
+
+TEST_F(EditorDeletion, QuestionOverRows23And24InRed) {
+  keys({9, 1, 3});
+  enter("");
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  const ScreenModel& screen = run.screen();
+  // The hand-made title is shown with its blanks dropped, as the sample's.
+  EXPECT_EQ(screenPicture(screen), fixture("delete_question.txt"));
+  EXPECT_TRUE(coloured(screen, 23, 5, 19, 2, 0));
+  EXPECT_TRUE(coloured(screen, 23, 24, 32, 4, 0));
+  EXPECT_TRUE(coloured(screen, 24, 5, 73, 4, 0));  // the white field is gone
+  EXPECT_TRUE(coloured(screen, 21, 5, 10, 2, 0));
+  EXPECT_EQ(screen.foreground(), 4);
+}
+
+TEST_F(EditorDeletion, DigitOfTheChosenEntry) {
+  keys({9, 1, 4});
+  enter("");
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(run.screen(), 23, 24, 32), "DO YOU WANT TO DELETE F4 ? (Y/N)");
+}
+
+TEST_F(EditorDeletion, YesDeletesAndSavesNoChangesNothing) {
+  struct Case { std::string answer; bool deleted; };
+  const Case cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"n", false}};
+  for (const Case& c : cases) {
+    ScriptRun each;
+    dir.write("SUBMENU1.DAT", handMadeArea1());
+    for (int key : {9, 1, 3}) each.terminal.feedFunctionKey(key);
+    each.terminal.type("\r");
+    // Ignored before the answer: Enter, a function key, another letter.
+    each.terminal.type("\rx");
+    each.terminal.feedFunctionKey(1);
+    each.terminal.type(c.answer);
+    ASSERT_EQ(each.run(), Outcome::Waiting) << c.answer;
+    const std::string picture = screenPicture(each.screen());
+    if (c.deleted) {
+      EXPECT_EQ(area1(), area1With({"........", ""})) << c.answer;
+      EXPECT_EQ(textAt(each.screen(), 9, 1, 80), "║   F3:   ........" + std::string(61, ' ') + "║");
+      EXPECT_EQ(textAt(each.screen(), 10, 1, 80), "║" + std::string(78, ' ') + "║");
+    } else {
+      EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
+      EXPECT_EQ(picture, fixture("entry.txt")) << c.answer;
+    }
+    // No mode file was tested, so the route is still the main menu's.
+    EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
+    EXPECT_EQ(each.session.working.editedEntry, 3);
+  }
+}
+
+TEST_F(EditorDeletion, OtherKeysLeaveTheQuestionAsItIs) {
+  keys({9, 1, 3});
+  enter("");
+  run.terminal.type("\rq ");
+  keys({2, 10});
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(run.screen()), fixture("delete_question.txt"));
+  EXPECT_EQ(area1(), handMadeArea1());
+}
+
+TEST_F(EditorDeletion, DeletingADeletedEntryWritesTheSameEntriesAgain) {
+  Submenu area = test::sampleSubmenu(1);
+  area.entries[2] = {"........", ""};
+  std::string bytes = test::submenuBytes(area);
+  dir.write("SUBMENU1.DAT", "  " + bytes);  // a leading blank that reading drops
+  keys({9, 1, 3});
+  enter("");
+  run.terminal.type("Y");
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(area1(), bytes);
+}
+
+class EditorSaveCheck : public EditorQuestions {};
+
+TEST_F(EditorSaveCheck, NotFoundPromptNamesTheUpperCasedFile) {
+  editToMissingMode();
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  const ScreenModel& screen = run.screen();
+  EXPECT_EQ(screenPicture(screen), fixture("not_found.txt"));
+  EXPECT_TRUE(coloured(screen, 10, 9, 14, 4, 0));
+  EXPECT_TRUE(coloured(screen, 10, 23, 3, 7, 0));
+  EXPECT_TRUE(coloured(screen, 10, 26, 38, 4, 0));
+  EXPECT_TRUE(coloured(screen, 16, 9, 29, 4, 0));
+  EXPECT_EQ(screen.foreground(), 2);  // textFg on textBg for what follows
+  EXPECT_EQ(run.session.working.loadedSubmenu.entries[2],
+            (ModeEntry{"ABC", "New description"}));  // stored before the test
+  EXPECT_EQ(area1(), handMadeArea1());
+}
+
+TEST_F(EditorSaveCheck, NameTheFileSystemRefusesCountsAsMissing) {
+  keys({9, 1, 3});
+  enter("a/b");
+  enter("");
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(run.screen(), 10, 9, 55),
+            "THE MODE FILE A/B WAS NOT FOUND IN THE FLIGHT SIMULATOR");
+}
+
+TEST_F(EditorSaveCheck, YesSavesAnywayNoDropsTheChangeForTheMainMenu) {
+  struct Case { std::string answer; bool saved; };
+  const Case cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"n", false}};
+  for (const Case& c : cases) {
+    ScriptRun each;
+    dir.write("SUBMENU1.DAT", handMadeArea1());
+    for (int key : {9, 1, 3}) each.terminal.feedFunctionKey(key);
+    each.terminal.type("abc\rNew description\r");
+    each.terminal.type("\rx");  // ignored
+    each.terminal.feedFunctionKey(5);
+    each.terminal.type(c.answer);
+    ASSERT_EQ(each.run(), Outcome::Waiting) << c.answer;
+    const ScreenModel& screen = each.screen();
+    if (c.saved) {
+      EXPECT_EQ(area1(), area1With({"ABC", "New description"})) << c.answer;
+      EXPECT_EQ(textAt(screen, 9, 5, 9), "F3:   ABC");
+      EXPECT_EQ(textAt(screen, 10, 11, 15), "New description");
+      EXPECT_EQ(each.session.route.run, saveAnywayRoute);
+    } else {
+      EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
+      EXPECT_EQ(textAt(screen, 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+      EXPECT_TRUE(coloured(screen, 1, 1, 80, 9, 0));
+      EXPECT_EQ(each.session.working.loadedSubmenu, Submenu{});
+      EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
+    }
+  }
+}
+
+TEST_F(EditorSaveCheck, OtherKeysLeaveThePromptAsItIs) {
+  editToMissingMode();
+  run.terminal.type("\r1");
+  keys({1, 10});
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(run.screen()), fixture("not_found.txt"));
+}
+
+TEST_F(EditorSaveCheck, LaterEditsOfTheVisitKeepTheRouteTillF10) {
+  editToMissingMode();
+  run.terminal.type("Y");
+  keys({5});
+  enter("present");
+  enter("here");
+  keys({6});
+  enter("gone");
+  enter("");
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(run.screen(), 10, 9, 18), "THE MODE FILE GONE");
+  Submenu area = test::sampleSubmenu(1);
+  area.entries[2] = {"ABC", "New description"};
+  area.entries[4] = {"PRESENT", "here"};
+  EXPECT_EQ(area1(), test::submenuBytes(area));
+}
+
+class EditorSaveFailure : public EditorQuestions {
+ protected:
+  void SetUp() override {
+    EditorQuestions::SetUp();
+    ASSERT_EQ(chmod("SUBMENU2.DAT", 0444), 0);
+  }
+};
+
+TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
+  struct Case {
+    const char* path;
+    std::vector<int> functionKeys;
+    std::string typed;
+    void script(ScriptTerminal& terminal) const {
+      for (int n : functionKeys) terminal.feedFunctionKey(n);
+      terminal.type(typed);
+    }
+  };
+  const Case cases[] = {
+      {"title editing", {9, 8, 2}, "NEW TITLE\r"},
+      {"deletion before any mode-file test", {9, 2, 3}, "\rY"},
+      {"edit with its mode file present", {9, 2, 3}, "present\rd\r"},
+      {"yes on the not-found prompt", {9, 2, 3}, "missing\rd\rY"},
+  };
+  const std::string before = dir.read("SUBMENU2.DAT");
+  for (const Case& c : cases) {
+    ScriptRun each;
+    c.script(each.terminal);
+    ASSERT_EQ(each.run(), Outcome::Waiting) << c.path;
+    const ScreenModel& screen = each.screen();
+    EXPECT_EQ(screenPicture(screen), fixture("save_failure.txt")) << c.path;
+    EXPECT_TRUE(coloured(screen, 10, 9, 64, 4, 0)) << c.path;
+    EXPECT_TRUE(coloured(screen, 12, 9, 62, 4, 0)) << c.path;
+    EXPECT_TRUE(coloured(screen, 16, 25, 29, 7, 0)) << c.path;
+    EXPECT_EQ(dir.read("SUBMENU2.DAT"), before) << c.path;
+
+    ScriptRun after;
+    c.script(after.terminal);
+    after.terminal.feedFunctionKey(7);  // any key: back to the main menu, not the end
+    ASSERT_EQ(after.run(), Outcome::Waiting) << c.path;
+    EXPECT_EQ(textAt(after.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR") << c.path;
+    EXPECT_EQ(after.session.route.run, missingSubmenuRoute);
+  }
+}
+
+}  // namespace
+}  // namespace modemenu
