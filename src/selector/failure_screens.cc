@@ -3,14 +3,8 @@
 namespace modemenu {
 namespace {
 
-// The key prompt of every failure screen, in WHITE on BLACK.
-void waitAtKeyPrompt(Session& s, int row, const char* prompt) {
-  Console& c = s.console;
-  c.setColour(s.working.profile.WHITE, s.working.profile.BLACK);
-  c.moveCursor(row, 25);
-  c.printLine(prompt);
-  c.waitKey();
-}
+// Every key dismisses a failure screen.
+void waitForAnyKey(Session& s) { s.working.lastKey = s.console.waitKey(); }
 
 }  // namespace
 
@@ -25,7 +19,10 @@ Screen modeMissingRoute(Session& s) {
   c.printLine(" DOES NOT EXIST.  EITHER CREATE ONE FROM");
   c.moveCursor(12, 9);
   c.printLine("WITHIN FLIGHT SIMULATOR OR CORRECT YOUR MENU FILENAME.");
-  waitAtKeyPrompt(s, 16, "HIT ANY KEY TO RETURN TO MENU");
+  c.setColour(p.WHITE, p.BLACK);
+  c.moveCursor(16, 25);
+  c.printLine("HIT ANY KEY TO RETURN TO MENU");
+  waitForAnyKey(s);
   return returnToMainMenu(s);
 }
 
@@ -38,7 +35,10 @@ Screen missingSubmenuRoute(Session& s) {
   c.printLine("YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT");
   c.moveCursor(12, 9);
   c.printLine("SIMULATOR SUBDIRECTORY.");
-  waitAtKeyPrompt(s, 17, "HIT ANY KEY TO RETURN TO DOS");
+  c.moveCursor(17, 25);
+  c.setColour(p.WHITE, p.BLACK);
+  c.printLine("HIT ANY KEY TO RETURN TO DOS");
+  waitForAnyKey(s);
   c.clearScreen();
   c.endProgram();
 }
@@ -52,7 +52,10 @@ Screen generalErrorRoute(Session& s) {
   c.printLine("THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED");
   c.moveCursor(12, 9);
   c.printLine("IN THE SAME SUBDIRECTORY WITH THE FLIGHT SIMULATOR FILES.");
-  waitAtKeyPrompt(s, 15, "HIT ANY KEY TO RETURN TO DOS");
+  c.moveCursor(15, 25);
+  c.setColour(p.WHITE, p.BLACK);
+  c.printLine("HIT ANY KEY TO RETURN TO DOS");
+  waitForAnyKey(s);
   c.clearScreen();
   c.endProgram();
 }

@@ -1,8 +1,10 @@
 #include "selector/main_menu.h"
 
+#include <string>
+
+#include "editor/editor_main.h"
 #include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
-#include "editor/editor_main.h"
 #include "selector/failure_screens.h"
 #include "selector/submenu_screen.h"
 #include "startup/frame.h"

@@ -1,6 +1,7 @@
 #include "selector/submenu_screen.h"
 
 #include <algorithm>
+#include <string>
 
 #include "menufiles/host.h"
 #include "menufiles/selection_file.h"

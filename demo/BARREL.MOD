@@ -1,0 +1,1 @@
+Demo mode BARREL: Barrel roll around a point on the horizon.

@@ -1,0 +1,1 @@
+Demo mode BRIDGE: Low pass along the old suspension bridge.

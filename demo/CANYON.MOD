@@ -1,0 +1,1 @@
+Demo mode CANYON: Down the canyon below the rim.

@@ -1,0 +1,1 @@
+Demo mode COAST: Along the coast from port ellis to gull point.

@@ -1,0 +1,1 @@
+Demo mode CUBAN8: Cuban eight over the airfield.

@@ -1,0 +1,1 @@
+Demo mode DEADRECK: Dead reckoning over the sea with no radio aids.

@@ -1,0 +1,1 @@
+Demo mode DESERT: Desert crossing with one fuel stop.

@@ -1,0 +1,1 @@
+Demo mode DITCHING: Ditching close to a fishing boat.

@@ -1,0 +1,1 @@
+Demo mode DMEARC: Dme arc onto the final approach course.

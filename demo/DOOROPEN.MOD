@@ -1,0 +1,1 @@
+Demo mode DOOROPEN: A door pops open on the climb-out.

@@ -1,0 +1,1 @@
+Demo mode FIRE: Engine fire in the cruise.

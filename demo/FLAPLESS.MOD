@@ -1,0 +1,1 @@
+Demo mode FLAPLESS: Flapless approach and landing.

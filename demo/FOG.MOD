@@ -1,0 +1,1 @@
+Demo mode FOG: Morning fog lifting over the estuary.

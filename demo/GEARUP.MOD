@@ -1,0 +1,1 @@
+Demo mode GEARUP: Landing gear will not come down.

@@ -1,0 +1,1 @@
+Demo mode GLACIER: Along the glacier to the ice field.

@@ -1,0 +1,1 @@
+Demo mode GLIDE: Out of fuel - glide to the nearest field.

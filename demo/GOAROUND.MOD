@@ -1,0 +1,1 @@
+Demo mode GOAROUND: Go-around from short final - a truck is on the runway.

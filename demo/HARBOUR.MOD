@@ -1,0 +1,1 @@
+Demo mode HARBOUR: The harbour at sunset.

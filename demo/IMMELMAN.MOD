@@ -1,0 +1,1 @@
+Demo mode IMMELMAN: Half loop with a half roll off the top.

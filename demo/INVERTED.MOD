@@ -1,0 +1,1 @@
+Demo mode INVERTED: Inverted flight - one minute upside down.

@@ -1,0 +1,1 @@
+Demo mode ISLAND: Island hopping - four landings in one hour.

@@ -1,0 +1,1 @@
+Demo mode LAKES: Lake district sights at 2500 feet.

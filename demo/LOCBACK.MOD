@@ -1,0 +1,1 @@
+Demo mode LOCBACK: Localizer back course in steady rain.

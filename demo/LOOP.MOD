@@ -1,0 +1,1 @@
+Demo mode LOOP: Inside loop from 5000 feet.

@@ -1,0 +1,1 @@
+Demo mode MISSED: Missed approach and diversion to the alternate.

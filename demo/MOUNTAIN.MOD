@@ -1,0 +1,1 @@
+Demo mode MOUNTAIN: Through the high pass to the valley strip.

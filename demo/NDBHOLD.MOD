@@ -1,0 +1,1 @@
+Demo mode NDBHOLD: Ndb hold at the kestrel beacon - teardrop entry.

@@ -1,0 +1,1 @@
+Demo mode NIGHTCCT: Night circuit under a full moon.

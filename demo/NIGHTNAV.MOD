@@ -1,0 +1,1 @@
+Demo mode NIGHTNAV: Night navigation by radio beacons only.

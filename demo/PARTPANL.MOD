@@ -1,0 +1,1 @@
+Demo mode PARTPANL: Partial panel approach after a vacuum failure.

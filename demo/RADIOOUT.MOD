@@ -1,0 +1,1 @@
+Demo mode RADIOOUT: Radio failure in controlled airspace.

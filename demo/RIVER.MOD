@@ -1,0 +1,1 @@
+Demo mode RIVER: Follow the river upstream to the dam.

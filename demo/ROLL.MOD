@@ -1,0 +1,1 @@
+Demo mode ROLL: Slow roll along the coastline.

@@ -1,0 +1,1 @@
+Demo mode SHORTFLD: Short-field landing on the grass strip at hollow farm.

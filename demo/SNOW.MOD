@@ -1,0 +1,1 @@
+Demo mode SNOW: Snow showers and a contaminated runway.

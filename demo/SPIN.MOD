@@ -1,0 +1,1 @@
+Demo mode SPIN: Three-turn spin and recovery.

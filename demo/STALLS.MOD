@@ -1,0 +1,1 @@
+Demo mode STALLS: Power-off stalls and recovery at 4000 feet.

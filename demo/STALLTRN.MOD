@@ -1,0 +1,1 @@
+Demo mode STALLTRN: Stall turn at the top of a vertical climb.

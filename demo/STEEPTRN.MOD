@@ -1,0 +1,1 @@
+Demo mode STEEPTRN: Steep turns and slow flight over the reservoir.

@@ -1,0 +1,1 @@
+Demo mode TAKEOFF: Normal take-off from a long paved runway.

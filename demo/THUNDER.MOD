@@ -1,0 +1,1 @@
+Demo mode THUNDER: Thunderstorms building along the ridge line.

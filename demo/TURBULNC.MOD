@@ -1,0 +1,1 @@
+Demo mode TURBULNC: Mountain wave turbulence downwind of the peaks.

@@ -1,0 +1,1 @@
+Demo mode VOLCANO: Circling the smoking volcano on fire island.

@@ -1,0 +1,1 @@
+Demo mode WATERFAL: The twin waterfalls of the north gorge.

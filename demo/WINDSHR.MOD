@@ -1,0 +1,1 @@
+Demo mode WINDSHR: Wind shear on the approach to runway 18.

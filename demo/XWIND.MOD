@@ -1,0 +1,1 @@
+Demo mode XWIND: Crosswind landing with 15 knots from the left.

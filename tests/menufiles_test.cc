@@ -1,0 +1,175 @@
+// The menu files: submenu files read by the field rules and written whole, the mode-file
+// test on the name exactly as given, the blank-filling of the selection, and the bundled
+// demo flight directory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "menufiles/selection_file.h"
+#include "menufiles/submenu_file.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::submenuBytes;
+using test::TempDir;
+
+// A console of its own for each step, so that a failed read leaves nothing open for the next.
+struct Files {
+  ScriptTerminal terminal;
+  Console console{terminal, ""};
+};
+
+Submenu readBack(const TempDir& dir, const std::string& bytes) {
+  dir.write("SUBMENU1.DAT", bytes);
+  Files files;
+  return readSubmenu(files.console, "SUBMENU1.DAT");
+}
+
+TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
+  TempDir dir;
+  Submenu area = test::sampleSubmenu(3);
+  area.entries[4] = {std::string(DELETED_MARKER), ""};
+  dir.write("SUBMENU3.DAT", std::string(500, 'x'));  // an older, longer file
+  Files files;
+  writeSubmenu(files.console, "SUBMENU3.DAT", area);
+  EXPECT_EQ(dir.read("SUBMENU3.DAT"), submenuBytes(area));
+  EXPECT_EQ(readSubmenu(files.console, "SUBMENU3.DAT"), area);
+  EXPECT_EQ(readMenuTitle(files.console, "SUBMENU3.DAT"), "AREA 3");
+}
+
+TEST(MenuFilesSubmenu, FieldRules) {
+  TempDir dir;
+  const Submenu sample = test::sampleSubmenu(1);
+  const std::string bytes = submenuBytes(sample);
+
+  {
+    SCOPED_TRACE("no line end after line 19, and lines after it");
+    EXPECT_EQ(readBack(dir, bytes.substr(0, bytes.size() - 2)), sample);
+    EXPECT_EQ(readBack(dir, bytes + "EXTRA\r\nLINES\r\n"), sample);
+  }
+  {
+    SCOPED_TRACE("leading blanks and tabs, trailing blanks");
+    Submenu padded = sample;
+    padded.title = " \t PADDED TITLE  ";
+    padded.entries[2].description = "  TWO LEADING BLANKS";
+    padded.entries[3].modeFileName = "   ";
+    Submenu trimmed = sample;
+    trimmed.title = "PADDED TITLE";
+    trimmed.entries[2].description = "TWO LEADING BLANKS";
+    trimmed.entries[3].modeFileName = "";
+    EXPECT_EQ(readBack(dir, submenuBytes(padded)), trimmed);
+  }
+  {
+    SCOPED_TRACE("a comma ends a field and every later field moves up");
+    Submenu comma = sample;
+    comma.title = "BEFORE, AFTER";
+    const Submenu shifted = readBack(dir, submenuBytes(comma));
+    EXPECT_EQ(shifted.title, "BEFORE");
+    EXPECT_EQ(shifted.entries[0], (ModeEntry{"AFTER", "A1_1"}));
+    EXPECT_EQ(shifted.entries[8], (ModeEntry{"DESCRIPTION 1_8", "A1_9"}));
+    Files files;
+    EXPECT_EQ(readMenuTitle(files.console, "SUBMENU1.DAT"), "BEFORE");
+  }
+}
+
+TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
+  TempDir dir;
+  std::string bytes = submenuBytes(test::sampleSubmenu(2));
+  dir.write("EIGHTEEN.DAT", bytes.substr(0, bytes.rfind("DESCRIPTION 2_9")));
+  dir.write("EMPTY.DAT", "");
+  dir.write("TITLE.DAT", "\r\n");  // one empty field
+  {
+    Files files;
+    EXPECT_EQ(readMenuTitle(files.console, "EIGHTEEN.DAT"), "AREA 2");
+    EXPECT_EQ(readMenuTitle(files.console, "TITLE.DAT"), "");
+  }
+  for (const char* name : {"EIGHTEEN.DAT", "EMPTY.DAT", "MISSING.DAT"}) {
+    Files files;
+    EXPECT_THROW(readSubmenu(files.console, name), Failure) << name;
+  }
+  for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
+    Files files;
+    EXPECT_THROW(readMenuTitle(files.console, name), Failure) << name;
+  }
+}
+
+TEST(MenuFilesModeFile, TestedOnTheNameExactlyAsGiven) {
+  struct Case {
+    const char* present;
+    std::string tested;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"CIRCUIT.MOD", "CIRCUIT", true},
+      {"CIRCUIT.MOD", "CIRCUIT ", false},  // no trimming
+      {"CIRCUIT.MOD", "CIRCUIT.MOD", false},
+      {"circuit.MOD", "circuit", true},
+      {".MOD", "", true},
+      {"NOTHING.MOD", "", false},
+      {".........MOD", "........", true},
+      {"NOTHING.MOD", "........", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(c.present, "");
+    Files files;
+    if (c.passes) {
+      EXPECT_NO_THROW(testModeFile(files.console, c.tested)) << '"' << c.tested << '"';
+      EXPECT_NO_THROW(files.console.openForReading(c.present));  // the test left nothing open
+    } else {
+      EXPECT_THROW(testModeFile(files.console, c.tested), Failure) << '"' << c.tested << '"';
+    }
+  }
+}
+
+TEST(MenuFilesSelection, BlankFilledToEightNeverCut) {
+  EXPECT_EQ(blankFilled(""), "        ");
+  EXPECT_EQ(blankFilled("ABC"), "ABC     ");
+  EXPECT_EQ(blankFilled("circuit"), "circuit ");
+  EXPECT_EQ(blankFilled("EIGHTCHR"), "EIGHTCHR");
+  EXPECT_EQ(blankFilled("TENCHARSXY"), "TENCHARSXY");
+}
+
+// The bundled demo is a flight directory the editor could have written: seven canonical
+// files within the editor's limits, mode files for most entries, one missing, two hosts.
+TEST(MenuFilesDemo, DemoDirectoryIsAFlyableFlightDirectory) {
+  TempDir dir;
+  fs::copy(fs::path(MODEMENU_SOURCE_DIR) / "demo", dir.path());
+  int withModeFile = 0, withoutModeFile = 0;
+  for (int area = 1; area <= 7; ++area) {
+    SCOPED_TRACE(submenuFileName(area));
+    Files files;
+    const Submenu submenu = readSubmenu(files.console, submenuFileName(area));
+    EXPECT_EQ(dir.read(submenuFileName(area)), submenuBytes(submenu));
+    EXPECT_FALSE(submenu.title.empty());
+    EXPECT_LE(submenu.title.size(), 40u);
+    for (const ModeEntry& entry : submenu.entries) {
+      if (entry.modeFileName == DELETED_MARKER) {
+        EXPECT_EQ(entry.description, "");
+        continue;
+      }
+      EXPECT_LE(entry.modeFileName.size(), 8u);
+      EXPECT_EQ(entry.modeFileName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+                std::string::npos)
+          << entry.modeFileName;
+      EXPECT_LE(entry.description.size(), 68u);
+      EXPECT_FALSE(entry.description.empty());
+      ++(dir.exists(entry.modeFileName + ".MOD") ? withModeFile : withoutModeFile);
+    }
+  }
+  EXPECT_GE(withoutModeFile, 1);
+  EXPECT_GT(withModeFile, 5 * withoutModeFile);
+  for (const char* host : {"FS3", "FS4"}) {
+    const fs::perms perms = fs::status(dir.path() / host).permissions();
+    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none) << host;
+  }
+}
+
+}  // namespace
+}  // namespace modemenu
