@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,27 +15,10 @@ namespace {
 
 using test::screenPicture;
 using test::textAt;
+using test::fixture;
+using test::coloured;
 using Outcome = test::ScriptRun::Outcome;
 using namespace std::chrono_literals;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/editor/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
-                                    int fg, int bg) {
-  for (int c = column; c < column + length; ++c) {
-    const Cell& cell = screen.cell(row, c);
-    if (cell.fg != fg || cell.bg != bg) {
-      return ::testing::AssertionFailure() << "cell " << row << "," << c << " is "
-                                           << int(cell.fg) << " on " << int(cell.bg);
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // The script terminal that also keeps every picture it was asked to show, with the time on
 // its clock, so that a 2-second message can be looked at after the run.
@@ -127,7 +108,7 @@ class EditorTitle : public EditorInput {};
 TEST_F(EditorTitle, AreaPromptOverTheLowerRowsOfTheHub) {
   keys({9, 8});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("title_area_prompt.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
   EXPECT_TRUE(coloured(screen(), 19, 5, 70, 2, 0));
   EXPECT_TRUE(coloured(screen(), 23, 5, 7, 2, 0));
   EXPECT_TRUE(coloured(screen(), 23, 12, 56, 7, 0));
@@ -138,7 +119,7 @@ TEST_F(EditorTitle, AreaPromptOverTheLowerRowsOfTheHub) {
 TEST_F(EditorTitle, PromptAndFieldForTheChosenArea) {
   keys({9, 8, 3});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("title_prompt.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/title_prompt.txt"));
   EXPECT_TRUE(coloured(screen(), 22, 5, 70, 7, 0));
   EXPECT_TRUE(coloured(screen(), 23, 12, 8, 7, 0));
   EXPECT_TRUE(coloured(screen(), 23, 20, 40, 0, 7));
@@ -152,12 +133,12 @@ TEST_F(EditorTitle, OtherKeysAtTheAreaPromptAreIgnoredAndF10WritesNothing) {
     terminal.type("1\r");
     if (!thenF10) {
       ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("title_area_prompt.txt"));
+      EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
     }
   }
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("main.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
   for (int n = 1; n <= 7; ++n) EXPECT_EQ(area(n), test::submenuBytes(test::sampleSubmenu(n)));
 }
 
@@ -205,7 +186,7 @@ TEST_F(EditorTitle, CommaOrLeadingQuoteIsRefusedAndTheSameAreaAskedAgain) {
     enter(c.typed);
     ASSERT_EQ(run(), Outcome::Waiting) << c.typed;
     expectRefusal(22, 18, c.message);
-    EXPECT_EQ(screenPicture(screen()), fixture("title_prompt.txt"));
+    EXPECT_EQ(screenPicture(screen()), fixture("editor/title_prompt.txt"));
     EXPECT_EQ(area(3), test::submenuBytes(test::sampleSubmenu(3)));
   }
   keys({9, 8, 3});
@@ -272,7 +253,7 @@ class EditorEntry : public EditorInput {
 TEST_F(EditorEntry, ListsTheLoadedAreaInsideTheFrame) {
   keys({9, 1});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("entry.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
   EXPECT_TRUE(coloured(screen(), 1, 1, 80, 4, 0));
   EXPECT_TRUE(coloured(screen(), 2, 34, 11, 2, 0));
   EXPECT_TRUE(coloured(screen(), 21, 5, 10, 2, 0));
@@ -306,18 +287,18 @@ TEST_F(EditorEntry, OtherKeysInTheKeyLoopChangeNothingAndF10GoesBack) {
     }
     if (!thenF10) {
       ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("entry.txt"));
+      EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
     }
   }
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("main.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
 }
 
 TEST_F(EditorEntry, FileNamePromptInTheColoursInForceOverAWhiteField) {
   chooseEntry(3);
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("entry_filename_prompt.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_filename_prompt.txt"));
   EXPECT_TRUE(coloured(screen(), 23, 6, 71, 7, 0));
   EXPECT_TRUE(coloured(screen(), 24, 5, 31, 7, 0));
   EXPECT_TRUE(coloured(screen(), 24, 36, 8, 0, 7));
@@ -336,7 +317,7 @@ TEST_F(EditorEntry, DescriptionPromptKeepsTheNameAndPaintsTheLongField) {
   chooseEntry(3);
   enter("abc");
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("entry_description_prompt.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_description_prompt.txt"));
   EXPECT_TRUE(coloured(screen(), 23, 5, 72, 2, 0));
   EXPECT_TRUE(coloured(screen(), 24, 7, 68, 0, 7));
   EXPECT_EQ(screen().cursorColumn(), 7);
@@ -399,7 +380,7 @@ TEST_F(EditorEntry, LongOrUnreadableFileNamesAreRefusedAndAskedAgain) {
     ASSERT_EQ(run(), Outcome::Waiting) << c.typed;
     expectRefusal(24, 13, c.message);
     // The same prompt again, now in textFg on textBg.
-    EXPECT_EQ(screenPicture(screen()), fixture("entry_filename_prompt.txt")) << c.typed;
+    EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_filename_prompt.txt")) << c.typed;
     EXPECT_TRUE(coloured(screen(), 23, 6, 71, 2, 0));
     EXPECT_TRUE(coloured(screen(), 24, 5, 31, 2, 0));
     EXPECT_TRUE(coloured(screen(), 24, 36, 8, 0, 7));
@@ -428,7 +409,7 @@ TEST_F(EditorEntry, CommaOrLeadingQuoteInTheDescriptionAsksForItAlone) {
     // The rejected text stays on row 24 until the field is painted again.
     const RecordingTerminal::Shot* shot = terminal.shotWith(23, 17, c.message, nullptr);
     EXPECT_EQ(textAt(shot->screen, 24, 7, 6), c.typed.substr(0, 6));
-    EXPECT_EQ(screenPicture(screen()), fixture("entry_description_prompt.txt")) << c.typed;
+    EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_description_prompt.txt")) << c.typed;
     EXPECT_TRUE(coloured(screen(), 23, 5, 72, 2, 0));
   }
   chooseEntry(3);
@@ -497,7 +478,7 @@ TEST_F(EditorEntry, SaveAnywayRouteFromTheFirstTestUntilF10) {
   enter("d");
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(screen()), fixture("main.txt"));
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
   EXPECT_EQ(session.route.run, missingSubmenuRoute);
 }
 

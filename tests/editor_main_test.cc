@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "selector/failure_screens.h"
@@ -16,26 +14,8 @@ using test::ScriptRun;
 using test::screenPicture;
 using test::textAt;
 using Outcome = ScriptRun::Outcome;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/editor/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every cell of `length` cells from (row, column) is in fg on bg.
-::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
-                                    int fg, int bg) {
-  for (int c = column; c < column + length; ++c) {
-    const Cell& cell = screen.cell(row, c);
-    if (cell.fg != fg || cell.bg != bg) {
-      return ::testing::AssertionFailure() << "cell " << row << "," << c << " is "
-                                           << int(cell.fg) << " on " << int(cell.bg);
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::fixture;
+using test::coloured;
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -55,7 +35,7 @@ class EditorMain : public EditorTest {};
 TEST_F(EditorMain, HubWithTheSevenTitlesInsideTheRedFrame) {
   ASSERT_EQ(openEditor(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
-  EXPECT_EQ(screenPicture(screen), fixture("main.txt"));
+  EXPECT_EQ(screenPicture(screen), fixture("editor/main.txt"));
   EXPECT_TRUE(coloured(screen, 1, 1, 80, 4, 0));
   EXPECT_TRUE(coloured(screen, 25, 1, 80, 4, 0));
   EXPECT_TRUE(coloured(screen, 2, 26, 28, 2, 0));
@@ -69,7 +49,7 @@ TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
   ScriptRun mono("M");
   mono.terminal.feedFunctionKey(9);
   ASSERT_EQ(mono.run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(mono.screen()), fixture("main.txt"));
+  EXPECT_EQ(screenPicture(mono.screen()), fixture("editor/main.txt"));
   EXPECT_TRUE(coloured(mono.screen(), 1, 1, 80, 7, 0));
   EXPECT_TRUE(coloured(mono.screen(), 5, 25, 12, 7, 0));
 }
@@ -85,7 +65,7 @@ TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
     if (thenF10) each.terminal.feedFunctionKey(10);
     ASSERT_EQ(each.run(), Outcome::Waiting);
     if (!thenF10) {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("main.txt"));
+      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/main.txt"));
       EXPECT_EQ(each.session.working.editedSubmenu, "");
     } else {
       EXPECT_EQ(textAt(each.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
@@ -164,7 +144,7 @@ class EditorOverview : public EditorTest {
 TEST_F(EditorOverview, SevenStripsOfTitleStartsAndModeNames) {
   ASSERT_EQ(openOverview(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
-  EXPECT_EQ(screenPicture(screen), fixture("overview.txt"));
+  EXPECT_EQ(screenPicture(screen), fixture("editor/overview.txt"));
   EXPECT_TRUE(coloured(screen, 1, 19, 42, 1, 0));
   EXPECT_TRUE(coloured(screen, 3, 73, 8, 3, 0));
   EXPECT_TRUE(coloured(screen, 5, 25, 8, 14, 0));
@@ -196,7 +176,7 @@ TEST_F(EditorOverview, OnlyF1AndF10AreKeys) {
     if (thenF10) {
       expectHub(each.screen());
     } else {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("overview.txt"));
+      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/overview.txt"));
     }
   }
 }

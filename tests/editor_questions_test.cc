@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,25 +18,8 @@ using test::ScriptRun;
 using test::screenPicture;
 using test::textAt;
 using Outcome = ScriptRun::Outcome;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/editor/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
-                                    int fg, int bg) {
-  for (int c = column; c < column + length; ++c) {
-    const Cell& cell = screen.cell(row, c);
-    if (cell.fg != fg || cell.bg != bg) {
-      return ::testing::AssertionFailure() << "cell " << row << "," << c << " is "
-                                           << int(cell.fg) << " on " << int(cell.bg);
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::fixture;
+using test::coloured;
 
 // Area 1 as a hand-made file whose blanks reading drops: any save rewrites it without them,
 // so the bytes tell whether the file was written at all.
@@ -88,7 +69,7 @@ TEST_F(EditorDeletion, QuestionOverRows23And24InRed) {
   ASSERT_EQ(run.run(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   // The hand-made title is shown with its blanks dropped, as the sample's.
-  EXPECT_EQ(screenPicture(screen), fixture("delete_question.txt"));
+  EXPECT_EQ(screenPicture(screen), fixture("editor/delete_question.txt"));
   EXPECT_TRUE(coloured(screen, 23, 5, 19, 2, 0));
   EXPECT_TRUE(coloured(screen, 23, 24, 32, 4, 0));
   EXPECT_TRUE(coloured(screen, 24, 5, 73, 4, 0));  // the white field is gone
@@ -123,7 +104,7 @@ TEST_F(EditorDeletion, YesDeletesAndSavesNoChangesNothing) {
       EXPECT_EQ(textAt(each.screen(), 10, 1, 80), "║" + std::string(78, ' ') + "║");
     } else {
       EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
-      EXPECT_EQ(picture, fixture("entry.txt")) << c.answer;
+      EXPECT_EQ(picture, fixture("editor/entry.txt")) << c.answer;
     }
     // No mode file was tested, so the route is still the main menu's.
     EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
@@ -137,7 +118,7 @@ TEST_F(EditorDeletion, OtherKeysLeaveTheQuestionAsItIs) {
   run.terminal.type("\rq ");
   keys({2, 10});
   ASSERT_EQ(run.run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(run.screen()), fixture("delete_question.txt"));
+  EXPECT_EQ(screenPicture(run.screen()), fixture("editor/delete_question.txt"));
   EXPECT_EQ(area1(), handMadeArea1());
 }
 
@@ -159,7 +140,7 @@ TEST_F(EditorSaveCheck, NotFoundPromptNamesTheUpperCasedFile) {
   editToMissingMode();
   ASSERT_EQ(run.run(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
-  EXPECT_EQ(screenPicture(screen), fixture("not_found.txt"));
+  EXPECT_EQ(screenPicture(screen), fixture("editor/not_found.txt"));
   EXPECT_TRUE(coloured(screen, 10, 9, 14, 4, 0));
   EXPECT_TRUE(coloured(screen, 10, 23, 3, 7, 0));
   EXPECT_TRUE(coloured(screen, 10, 26, 38, 4, 0));
@@ -212,7 +193,7 @@ TEST_F(EditorSaveCheck, OtherKeysLeaveThePromptAsItIs) {
   run.terminal.type("\r1");
   keys({1, 10});
   ASSERT_EQ(run.run(), Outcome::Waiting);
-  EXPECT_EQ(screenPicture(run.screen()), fixture("not_found.txt"));
+  EXPECT_EQ(screenPicture(run.screen()), fixture("editor/not_found.txt"));
 }
 
 TEST_F(EditorSaveCheck, LaterEditsOfTheVisitKeepTheRouteTillF10) {
@@ -262,7 +243,7 @@ TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
     c.script(each.terminal);
     ASSERT_EQ(each.run(), Outcome::Waiting) << c.path;
     const ScreenModel& screen = each.screen();
-    EXPECT_EQ(screenPicture(screen), fixture("save_failure.txt")) << c.path;
+    EXPECT_EQ(screenPicture(screen), fixture("editor/save_failure.txt")) << c.path;
     EXPECT_TRUE(coloured(screen, 10, 9, 64, 4, 0)) << c.path;
     EXPECT_TRUE(coloured(screen, 12, 9, 62, 4, 0)) << c.path;
     EXPECT_TRUE(coloured(screen, 16, 25, 29, 7, 0)) << c.path;

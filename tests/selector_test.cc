@@ -31,15 +31,9 @@ using test::ScriptRun;
 using test::TempDir;
 using test::textAt;
 using Outcome = ScriptRun::Outcome;
+using test::fixture;
 
 constexpr std::chrono::milliseconds kLater{10};  // a key typed after the screen is shown
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The script terminal with probes: it keeps a copy of every screen it is asked to show, can
 // mark the screen the first time it is shown (any redraw wipes the mark), and can refuse to

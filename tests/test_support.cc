@@ -98,6 +98,26 @@ std::string screenPicture(const ScreenModel& screen) {
   return picture;
 }
 
+std::string fixture(const std::string& path) {
+  std::ifstream in(std::string(MODEMENU_SOURCE_DIR) + "/tests/fixtures/" + path, std::ios::binary);
+  if (!in) throw std::runtime_error("no fixture " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
+                                    int fg, int bg) {
+  for (int c = column; c < column + length; ++c) {
+    const Cell& cell = screen.cell(row, c);
+    if (cell.fg != fg || cell.bg != bg) {
+      return ::testing::AssertionFailure() << "cell " << row << "," << c << " is "
+                                           << int(cell.fg) << " on " << int(cell.bg);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ScriptRun::ScriptRun(std::string commandLine)
     : console(terminal, std::move(commandLine)),
       session(console, settingsFromCommandTail(console.commandTail())) {}

@@ -3,6 +3,8 @@
 // Shared pieces of the tests: a fresh working directory, the screen read back as text, and
 // the whole program run on the script terminal.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,6 +48,12 @@ std::vector<std::string> screenLines(const ScreenModel& screen);
 std::string screenPicture(const ScreenModel& screen);
 // The text of `length` cells from (row, column), as UTF-8.
 std::string textAt(const ScreenModel& screen, int row, int column, int length);
+
+// The text of tests/fixtures/<path>, an expected picture or file.
+std::string fixture(const std::string& path);
+// Every cell of `length` cells from (row, column) is in fg on bg.
+::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
+                                    int fg, int bg);
 
 // The whole program on the script terminal, in the current directory.
 class ScriptRun {

@@ -1,0 +1,119 @@
+#pragma once
+
+// A program run in a pseudo-terminal whose output is read back through a real terminal
+// emulator (libvterm): what a user at an xterm would see, and the keys such a user sends.
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modemenu::test {
+
+using std::chrono::milliseconds;
+
+// Long enough for a loaded machine; a passing wait returns as soon as its condition holds.
+inline constexpr milliseconds kScreenTimeout{10000};
+
+class PtyScreen {
+ public:
+  struct Options {
+    std::string program;
+    std::vector<std::string> args;  // after the program name
+    std::filesystem::path directory = std::filesystem::current_path();
+    int rows = 25;
+    int columns = 80;
+    // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 unless
+    // given here); a value of nullopt removes the variable.
+    std::map<std::string, std::optional<std::string>> environment;
+  };
+
+  // One cell as the emulator holds it. Colours are palette indexes as the program chose
+  // them (ANSI order: 1 red, 4 blue, 8..15 bright), nullopt for the terminal's default.
+  struct CellLook {
+    std::string text;  // UTF-8
+    std::optional<int> fg;
+    std::optional<int> bg;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+  };
+
+  explicit PtyScreen(Options options);
+  ~PtyScreen();
+  PtyScreen(const PtyScreen&) = delete;
+  PtyScreen& operator=(const PtyScreen&) = delete;
+
+  // Keyboard: raw bytes, or keys encoded as xterm sends them in the modes the program set.
+  void sendKeys(std::string_view bytes);
+  void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  void sendFunctionKey(int n, VTermModifier modifiers = VTERM_MOD_NONE);
+  void sendCharacter(char32_t c, VTermModifier modifiers = VTERM_MOD_NONE);
+
+  // Reads output until `done` holds or `timeout` passes; returns whether it holds.
+  bool waitUntil(const std::function<bool()>& done, milliseconds timeout = kScreenTimeout);
+  // Reads output until `text` shows anywhere on the screen.
+  bool waitForText(std::string_view text, milliseconds timeout = kScreenTimeout);
+  // Reads output until none has come for `quiet`.
+  void settle(milliseconds quiet = milliseconds{200});
+
+  // Rows and columns count from 1, as the menu's own positions do.
+  std::string row(int row) const;
+  std::string textAt(int row, int column, int length) const;
+  std::string screenText() const;  // every row, newline-separated, for failure messages
+  CellLook cell(int row, int column) const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
+  bool alternateScreen() const { return alternateScreen_; }
+  int bells() const { return bells_; }
+
+  void resize(int rows, int columns);
+  void signal(int sig);
+  // Waits for the program to end, reading its output meanwhile; the waitpid status.
+  std::optional<int> waitForExit(milliseconds timeout = kScreenTimeout);
+  bool exited() const { return status_.has_value(); }
+  pid_t pid() const { return pid_; }
+
+  // The pseudo-terminal's settings now, and as they were before the program started.
+  termios terminalState() const;
+  const termios& initialTerminalState() const { return initialState_; }
+
+ private:
+  static void onOutput(const char* bytes, size_t length, void* self);
+  static int onProperty(VTermProp prop, VTermValue* value, void* self);
+  static int onBell(void* self);
+  // Feeds the emulator what has arrived, waiting at most `timeout` for the first bytes.
+  bool pump(milliseconds timeout);
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  termios initialState_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool alternateScreen_ = false;
+  int bells_ = 0;
+};
+
+// Whether two terminal settings agree in every mode flag, control character and speed.
+bool sameTerminalState(const termios& a, const termios& b);
+// The settings as text, for failure messages.
+std::string describeTerminalState(const termios& state);
+
+}  // namespace modemenu::test

@@ -1,0 +1,476 @@
+// The real program in a pseudo-terminal, read back through a terminal emulator: what the
+// curses backend sends, how it decodes keys, and that it always gives the terminal back.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "pty_screen.h"
+#include "test_support.h"
+
+namespace modemenu::test {
+namespace {
+
+const std::string kMainMenuEnd = "F10:  EXIT TO DOS";
+
+std::string repeated(std::string_view glyph, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += glyph;
+  return text;
+}
+
+std::string frameRow(std::string_view left, std::string_view line, std::string_view right) {
+  return std::string(left) + repeated(line, 78) + std::string(right);
+}
+
+// A flight directory holding the seven sample areas, and the menu started in it.
+struct Flight {
+  Flight() { writeSampleMenus(dir); }
+
+  std::unique_ptr<PtyScreen> start(int rows = 25, int columns = 80,
+                                   std::map<std::string, std::optional<std::string>> env = {}) {
+    PtyScreen::Options options;
+    options.program = MODEMENU_BINARY;
+    options.directory = dir.path();
+    options.rows = rows;
+    options.columns = columns;
+    options.environment = std::move(env);
+    return std::make_unique<PtyScreen>(std::move(options));
+  }
+
+  TempDir dir;
+};
+
+// Curses paints from the top down, so a picture is complete once its lowest change shows.
+bool framedScreenShows(const PtyScreen& pty, std::string_view text) {
+  return pty.screenText().find(text) != std::string::npos &&
+         pty.row(25) == frameRow("╚", "═", "╝");
+}
+
+void waitForMainMenu(PtyScreen& pty) {
+  ASSERT_TRUE(pty.waitUntil([&] { return framedScreenShows(pty, kMainMenuEnd); }))
+      << pty.screenText();
+}
+
+// F9, F8 and F1: the title of area 1 is being typed, in the bar at row 23, column 20.
+// `f1` is what the terminal's F1 sends when it is not xterm's.
+void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
+  waitForMainMenu(pty);
+  pty.sendFunctionKey(9);
+  ASSERT_TRUE(pty.waitForText("F8:   EDIT A MENU TITLE")) << pty.screenText();
+  pty.sendFunctionKey(8);
+  ASSERT_TRUE(pty.waitForText("SELECT AREA MENU TITLE TO EDIT")) << pty.screenText();
+  if (f1.empty()) {
+    pty.sendFunctionKey(1);
+  } else {
+    pty.sendKeys(f1);
+  }
+  // The entry bar at row 23 is painted after the prompt above it.
+  ASSERT_TRUE(pty.waitUntil([&] {
+    return pty.screenText().find("ENTER NEW MENU TITLE FOR F1") != std::string::npos &&
+           pty.cursorVisible();
+  })) << pty.screenText();
+}
+
+void expectRunningInCursesMode(const PtyScreen& pty) {
+  EXPECT_TRUE(pty.alternateScreen());
+  EXPECT_FALSE(pty.cursorVisible());
+  EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
+}
+
+void expectTerminalGivenBack(const PtyScreen& pty) {
+  EXPECT_TRUE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()))
+      << "now:    " << describeTerminalState(pty.terminalState()) << "\n"
+      << "before: " << describeTerminalState(pty.initialTerminalState());
+  EXPECT_FALSE(pty.alternateScreen());
+  EXPECT_TRUE(pty.cursorVisible());
+}
+
+// --- The picture: glyphs and colours ---
+
+struct ColourCase {
+  const char* term;
+  int frameFg;  // light blue and yellow, as the terminal's palette numbers them
+  int textFg;
+  bool bright;  // shown by bold on a terminal of 8 colours
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.term; }
+
+class TerminalE2eMainMenu : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
+  const ColourCase& c = GetParam();
+  Flight flight;
+  auto pty = flight.start(25, 80, {{"TERM", c.term}});
+  waitForMainMenu(*pty);
+  expectRunningInCursesMode(*pty);
+
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->row(3), frameRow("╠", "═", "╣"));
+  EXPECT_EQ(pty->row(25), frameRow("╚", "═", "╝"));
+  for (int row : {2, 4, 12, 24}) {
+    EXPECT_EQ(pty->cell(row, 1).text, "║") << row;
+    EXPECT_EQ(pty->cell(row, 80).text, "║") << row;
+  }
+  for (auto [row, column] : {std::pair{1, 1}, {1, 40}, {3, 80}, {14, 1}, {25, 80}}) {
+    PtyScreen::CellLook look = pty->cell(row, column);
+    EXPECT_EQ(look.fg, c.frameFg) << row << "," << column;
+    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bold, c.bright) << row << "," << column;
+  }
+
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  for (int area = 1; area <= 7; ++area) {
+    EXPECT_EQ(pty->textAt(3 + 2 * area, 25, 12), "F" + std::to_string(area) + ":   AREA " +
+                                                     std::to_string(area));
+  }
+  for (auto [row, column] : {std::pair{2, 25}, {5, 31}, {23, 25}}) {
+    PtyScreen::CellLook look = pty->cell(row, column);
+    EXPECT_EQ(look.fg, c.textFg) << row << "," << column;
+    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bold, c.bright) << row << "," << column;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
+                         ::testing::Values(ColourCase{"xterm-256color", 12, 11, false},
+                                           ColourCase{"xterm", 4, 3, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.term) == "xterm" ? "EightColours"
+                                                                          : "SixteenColours";
+                         });
+
+TEST(TerminalE2eMonochrome, OnlyTheLightBackgroundIsReversed) {
+  Flight flight;
+  auto pty = flight.start(25, 80, {{"TERM", "xterm-mono"}});
+  openTitleEntry(*pty, "\x1b[11~");  // this description's F1 is the old xterm's
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  PtyScreen::CellLook frame = pty->cell(1, 1);
+  EXPECT_FALSE(frame.reverse);
+  EXPECT_EQ(frame.fg, std::nullopt);
+  EXPECT_EQ(frame.bg, std::nullopt);
+  // The entry bar is black on light grey. This description cannot hide the cursor, so
+  // the bar's last cell tells when the screen is complete.
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cell(23, 59).reverse; })) << pty->screenText();
+  for (int column : {20, 40}) EXPECT_TRUE(pty->cell(23, column).reverse) << column;
+  EXPECT_FALSE(pty->cell(23, 60).reverse);
+  EXPECT_FALSE(pty->cell(22, 14).reverse);
+}
+
+TEST(TerminalE2eGlyphs, ControlBytesInATitleShowAsGlyphs) {
+  Flight flight;
+  Submenu evil = sampleSubmenu(3);
+  // ESC [2J would clear a terminal, BEL ring it, BS move back, and 155 is the 8-bit CSI.
+  evil.title = "EVIL\x1b[2J\x07\x08\x9b" "2J!";
+  flight.dir.write("SUBMENU3.DAT", submenuBytes(evil));
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+
+  EXPECT_EQ(pty->textAt(9, 25, 21), "F3:   EVIL←[2J•◘¢2J! ");
+  EXPECT_EQ(pty->bells(), 0);
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  EXPECT_EQ(pty->textAt(7, 25, 12), "F2:   AREA 2");
+  EXPECT_EQ(pty->textAt(11, 25, 12), "F4:   AREA 4");
+  EXPECT_EQ(pty->cell(9, 80).text, "║");
+  EXPECT_EQ(pty->row(25), frameRow("╚", "═", "╝"));
+}
+
+// --- Keys ---
+
+TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
+  Flight flight;
+  auto pty = flight.start();
+  for (int area : {1, 4, 7}) {
+    waitForMainMenu(*pty);
+    // Shifted, controlled and alternate F1, and F11 and F12, are no keys of the main menu.
+    pty->sendFunctionKey(1, VTERM_MOD_SHIFT);
+    pty->sendFunctionKey(1, VTERM_MOD_CTRL);
+    pty->sendFunctionKey(1, VTERM_MOD_ALT);
+    pty->sendFunctionKey(11);
+    pty->sendFunctionKey(12);
+    pty->sendFunctionKey(area);
+    ASSERT_TRUE(pty->waitForText("F10:  RETURN TO MAIN MENU")) << pty->screenText();
+    EXPECT_EQ(pty->textAt(23, 5, 25), "F10:  RETURN TO MAIN MENU");
+    EXPECT_EQ(pty->textAt(2, 37, 6), "AREA " + std::to_string(area)) << pty->screenText();
+    EXPECT_EQ(pty->textAt(5, 5, 21), "F1:   DESCRIPTION " + std::to_string(area) + "_1");
+    pty->sendFunctionKey(10);
+  }
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+// One line entry typed into the title of area 1: what is saved and how many beeps it took.
+struct EntryCase {
+  const char* name;
+  std::function<void(PtyScreen&)> type;
+  std::string savedTitle;  // code page 437 bytes
+  int beeps;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eLineEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(TerminalE2eLineEntry, KeysEditTheTitle) {
+  const EntryCase& c = GetParam();
+  Flight flight;
+  auto pty = flight.start();
+  openTitleEntry(*pty);
+  c.type(*pty);
+  pty->sendKey(VTERM_KEY_ENTER);
+
+  const std::string shown = cp437ToUtf8(c.savedTitle);
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->screenText().find(kMainMenuEnd) != std::string::npos &&
+           pty->textAt(5, 31, static_cast<int>(c.savedTitle.size())) == shown;
+  })) << pty->screenText();
+  EXPECT_EQ(flight.dir.read("SUBMENU1.DAT").substr(0, c.savedTitle.size() + 2),
+            c.savedTitle + "\r\n");
+  EXPECT_EQ(pty->bells(), c.beeps);
+  EXPECT_FALSE(pty->cursorVisible());
+}
+
+void press(PtyScreen& pty, VTermKey key, int times = 1, VTermModifier mod = VTERM_MOD_NONE) {
+  for (int i = 0; i < times; ++i) pty.sendKey(key, mod);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eLineEntry,
+    ::testing::Values(
+        EntryCase{"CursorKeysAndInsert",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("ABCDEF");
+                    press(pty, VTERM_KEY_LEFT, 2);
+                    press(pty, VTERM_KEY_BACKSPACE);  // DEL, as xterm sends it
+                    press(pty, VTERM_KEY_HOME);
+                    press(pty, VTERM_KEY_DEL);
+                    press(pty, VTERM_KEY_END);
+                    pty.sendKeys("G");
+                    press(pty, VTERM_KEY_HOME);
+                    press(pty, VTERM_KEY_RIGHT);
+                    press(pty, VTERM_KEY_INS);
+                    pty.sendKeys("X");
+                  },
+                  "BXCEFG", 0},
+        EntryCase{"WordsTabAndControlH",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("ONE TWO THREE");
+                    press(pty, VTERM_KEY_LEFT, 2, VTERM_MOD_CTRL);
+                    press(pty, VTERM_KEY_END, 1, VTERM_MOD_CTRL);  // erases "TWO THREE"
+                    pty.sendKeys("\b\tZ");
+                    press(pty, VTERM_KEY_HOME);
+                    press(pty, VTERM_KEY_RIGHT, 1, VTERM_MOD_CTRL);
+                    pty.sendKeys("Y");
+                  },
+                  "ONE     Y", 0},
+        EntryCase{"LoneEscapeAltLetterAndSilentFunctionKeys",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("JUNK");
+                    ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(23, 20, 4) == "JUNK"; }));
+                    press(pty, VTERM_KEY_ESCAPE);
+                    // Only a lone Esc erases the field; what follows at once would be Alt.
+                    ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(23, 20, 4) == "    "; }));
+                    pty.sendKeys("AB");
+                    pty.sendCharacter('x', VTERM_MOD_ALT);  // a beep
+                    press(pty, VTERM_KEY_UP);                // a beep
+                    pty.sendFunctionKey(12);
+                    pty.sendFunctionKey(1, VTERM_MOD_SHIFT);
+                    pty.sendFunctionKey(3, VTERM_MOD_CTRL);
+                    pty.sendKeys("C");
+                  },
+                  "ABC", 2},
+        EntryCase{"CodePage437BothWays",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("é→Ω€½");  // → is byte 26 and € is not in the code page
+                  },
+                  "\x82\xea\xab", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
+  Flight flight;
+  auto pty = flight.start();
+  openTitleEntry(*pty);
+  EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  press(*pty, VTERM_KEY_INS);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
+  EXPECT_TRUE(pty->cursorVisible());
+  press(*pty, VTERM_KEY_HOME);  // back to overwrite mode
+  ASSERT_TRUE(
+      pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+  pty->sendKeys("T\r");
+  waitForMainMenu(*pty);
+  EXPECT_FALSE(pty->cursorVisible());
+}
+
+// --- Every end gives the terminal back ---
+
+struct EndCase {
+  const char* name;
+  std::function<void(Flight&)> prepare;
+  std::function<void(PtyScreen&)> end;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
+  Flight flight;
+  GetParam().prepare(flight);
+  auto pty = flight.start();
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
+  pty->settle();
+  expectRunningInCursesMode(*pty);
+  GetParam().end(*pty);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eEnds,
+    ::testing::Values(
+        EndCase{"F10", [](Flight&) {},
+                [](PtyScreen& pty) {
+                  waitForMainMenu(pty);
+                  pty.sendFunctionKey(10);
+                }},
+        EndCase{"BreakInLineEntry", [](Flight&) {},
+                [](PtyScreen& pty) {
+                  openTitleEntry(pty);
+                  pty.sendKeys("AB\x03");
+                }},
+        EndCase{"MissingAreaFile",
+                [](Flight& flight) {
+                  std::filesystem::remove(flight.dir.path() / "SUBMENU5.DAT");
+                },
+                [](PtyScreen& pty) {
+                  ASSERT_TRUE(pty.waitForText("YOU ARE MISSING A SUBMENUx.DAT FILE"))
+                      << pty.screenText();
+                  pty.sendKeys("x");
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TerminalE2eSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalE2eSignals, TerminalIsGivenBackAndTheSignalEndsTheProgram) {
+  const int sig = GetParam();
+  Flight flight;
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->settle();
+  expectRunningInCursesMode(*pty);
+  pty->signal(sig);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+  expectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
+  Flight flight;
+  // The host records the terminal's settings and tries to interrupt the menu.
+  flight.dir.write("FS4", "#!/bin/sh\nstty -a > handed.txt\nkill -INT $PPID\necho host ran\n");
+  chmod((flight.dir.path() / "FS4").c_str(), 0755);
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("handed.txt") && !pty->exited(); }));
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->alternateScreen() && framedScreenShows(*pty, kMainMenuEnd);
+  })) << pty->screenText();
+  EXPECT_FALSE(pty->exited());
+
+  std::set<std::string> modes;
+  std::istringstream handed(flight.dir.read("handed.txt"));
+  for (std::string word; handed >> word;) modes.insert(word);
+  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+    EXPECT_TRUE(modes.count(mode)) << mode << " in\n" << flight.dir.read("handed.txt");
+  }
+  // The whole picture comes back, not only what changed.
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
+  EXPECT_FALSE(pty->cursorVisible());
+
+  pty->sendFunctionKey(10);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expectTerminalGivenBack(*pty);
+}
+
+// --- Terminal size ---
+
+const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";
+
+TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndKeysWait) {
+  Flight flight;
+  auto pty = flight.start(20, 60);
+  ASSERT_TRUE(pty->waitForText(kSizeNotice)) << pty->screenText();
+  pty->sendFunctionKey(2);
+  pty->settle();
+  pty->resize(25, 79);  // one column short
+  pty->settle();
+  EXPECT_NE(pty->screenText().find(kSizeNotice), std::string::npos) << pty->screenText();
+
+  pty->resize(25, 80);
+  ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, "RETURN TO MAIN MENU"); }))
+      << pty->screenText();
+  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
+  EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 2");
+  EXPECT_EQ(pty->textAt(5, 5, 21), "F1:   DESCRIPTION 2_1");
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+}
+
+TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
+  Flight flight;
+  auto pty = flight.start(31, 100);
+  // (31 - 25) / 2 = 3 rows and (100 - 80) / 2 = 10 columns above and left of the picture.
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->textAt(28, 11, 80) == frameRow("╚", "═", "╝"); }))
+      << pty->screenText();
+  EXPECT_EQ(pty->textAt(4, 11, 80), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(8, 35, 12), "F1:   AREA 1");
+  EXPECT_EQ(pty->row(3), std::string(100, ' '));
+  EXPECT_EQ(pty->textAt(10, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(pty->textAt(10, 91, 10), std::string(10, ' '));
+
+  pty->resize(25, 80);
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
+}
+
+// --- The harness itself ---
+
+TEST(TerminalE2eHarness, SeesSettingsAProgramLeavesChanged) {
+  TempDir dir;
+  PtyScreen::Options options;
+  options.program = "/bin/stty";
+  options.args = {"-echo"};
+  options.directory = dir.path();
+  PtyScreen pty(std::move(options));
+  std::optional<int> status = pty.waitForExit();
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
+}
+
+}  // namespace
+}  // namespace modemenu::test
