@@ -45,8 +45,8 @@ class ProbeTerminal : public ScriptTerminal {
     if (markOn && shown.size() == 1) markOn->writeCell(kMarkRow, kMarkColumn, '#');
     ScriptTerminal::show(screen, cursor);
   }
-  bool runProgram(const std::string& path, const std::vector<std::string>& argv) override {
-    if (refusePrograms) return false;
+  ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override {
+    if (refusePrograms) return ProgramRun::NotStarted;
     return ScriptTerminal::runProgram(path, argv);
   }
 

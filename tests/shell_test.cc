@@ -378,10 +378,20 @@ TEST_F(ShellProgram, CommandNotFoundOrNotExecutablePrintsTheMessageAndReturns) {
   EXPECT_TRUE(run.terminal.programsRun().empty());
 }
 
+TEST_F(ShellProgram, AProgramThatCannotBeExecutedPrintsTheMessageAfterTheAttempt) {
+  dir.write("BROKEN", std::string("\x7f" "ELF not really a program", 25));
+  fs::permissions(dir.path() / "BROKEN", fs::perms::owner_all);
+  EXPECT_NO_THROW(command("BROKEN"));
+  EXPECT_EQ(rows()[0], kBadCommand);
+  EXPECT_EQ(run.terminal.programsRun().size(), 1u);
+}
+
 // A terminal that cannot create a process at all.
 class NoProcessTerminal : public ScriptTerminal {
  public:
-  bool runProgram(const std::string&, const std::vector<std::string>&) override { return false; }
+  ProgramRun runProgram(const std::string&, const std::vector<std::string>&) override {
+    return ProgramRun::NotStarted;
+  }
 };
 
 TEST_F(ShellProgram, NoProcessCreatedFails) {

@@ -417,6 +417,25 @@ TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   expectTerminalGivenBack(*pty);
 }
 
+TEST(TerminalE2eHost, TheLoadingScreenStaysUnderTheHostWhileItRuns) {
+  Flight flight;
+  flight.dir.write("FS4", "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+  chmod((flight.dir.path() / "FS4").c_str(), 0755);
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->textAt(10, 28, 24) == "Loading Flight Simulator" && pty->cursorVisible();
+  })) << pty->screenText();
+  EXPECT_TRUE(pty->alternateScreen());
+  flight.dir.write("go", "");
+  ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, kMainMenuEnd); }));
+  EXPECT_FALSE(pty->cursorVisible());
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(pty->waitForExit());
+  expectTerminalGivenBack(*pty);
+}
+
 // --- Terminal size ---
 
 const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";

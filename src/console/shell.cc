@@ -276,7 +276,11 @@ void runExternal(Console& console, std::string_view name, std::string_view args)
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
-  if (!console.terminal().runProgram(*program, argv)) throw Failure{};
+  switch (console.terminal().runProgram(*program, argv)) {
+    case ProgramRun::NotStarted: throw Failure{};
+    case ProgramRun::NotExecutable: console.printLine(kBadCommand); break;
+    case ProgramRun::Ran: break;
+  }
 }
 
 }  // namespace

@@ -509,7 +509,7 @@ void CursesTerminal::waitForKeys(std::deque<KeyName>& keys,
 
 void CursesTerminal::beep() { ::beep(); }
 
-bool CursesTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
+ProgramRun CursesTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
   SignalState& s = signalState;
   // The program gets the terminal as it was found, cursor shape included.
   if (s.cursorStyled) writeAll(s.outputFd, s.resetCursorStyle.data(), s.resetCursorStyleLength);
@@ -517,22 +517,29 @@ bool CursesTerminal::runProgram(const std::string& path, const std::vector<std::
   cursorShown_.reset();
   def_prog_mode();
   s.inCursesMode = 0;
-  endwin();
+  // The program starts on the picture as it stands (the loading screen), as it did on the
+  // old system: the terminal's modes go back to the shell's, but the screen is not switched.
+  curs_set(1);
+  const std::string handOver = capability("sgr0") + capability("cnorm") + capability("rmkx");
+  writeAll(s.outputFd, handOver.data(), handOver.size());
+  reset_shell_mode();
 
   struct sigaction ignore{}, previousInterrupt, previousQuit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &previousInterrupt);
   sigaction(SIGQUIT, &ignore, &previousQuit);
-  const bool started = spawnAndWait(path, argv, ChildOutput::Inherit);
+  const ProgramRun run = spawnAndWait(path, argv, ChildOutput::Inherit);
   sigaction(SIGINT, &previousInterrupt, nullptr);
   sigaction(SIGQUIT, &previousQuit, nullptr);
 
   // The keyboard is ours again at once; the next show repaints the whole picture.
   reset_prog_mode();
+  const std::string takeBack = capability("smkx");
+  writeAll(s.outputFd, takeBack.data(), takeBack.size());
   s.inCursesMode = 1;
   clearok(curscr, TRUE);
-  return started;
+  return run;
 }
 
 }  // namespace modemenu

@@ -26,7 +26,7 @@ class CursesTerminal : public Terminal {
   void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return Clock::now(); }
   void beep() override;
-  bool runProgram(const std::string& path, const std::vector<std::string>& argv) override;
+  ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
 
  private:
   // The last picture asked for, kept so that it can be drawn again after a resize.

@@ -47,9 +47,9 @@ void ScriptTerminal::waitForKeys(std::deque<KeyName>& keys, std::optional<Clock:
   takeKeys(keys);
 }
 
-bool ScriptTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
+ProgramRun ScriptTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
   programsRun_.push_back(argv);
-  if (!executePrograms_) return true;
+  if (!executePrograms_) return ProgramRun::Ran;
   return spawnAndWait(path, argv, ChildOutput::Discard);
 }
 

@@ -30,7 +30,7 @@ class ScriptTerminal : public Terminal {
   void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return now_; }
   void beep() override { ++beeps_; }
-  bool runProgram(const std::string& path, const std::vector<std::string>& argv) override;
+  ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
 
   // When false, programs are only recorded, never started.
   void setExecutePrograms(bool execute) { executePrograms_ = execute; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/process.h"
 #include "console/screen.h"
 
 namespace modemenu {
@@ -32,8 +33,8 @@ class Terminal {
   virtual Clock::time_point now() = 0;
   virtual void beep() = 0;
   // Runs the program at `path` with `argv` (argv[0] included) and waits for it, the terminal
-  // handed over meanwhile. Returns false when no process could be started at all.
-  virtual bool runProgram(const std::string& path, const std::vector<std::string>& argv) = 0;
+  // handed over meanwhile.
+  virtual ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) = 0;
 };
 
 }  // namespace modemenu
