@@ -1,0 +1,99 @@
+// Writes the pictures of the README from the program itself: the real screens, run on the
+// script terminal over a copy of the demo flight directory, each saved as an SVG file.
+//
+//   modemenu_pictures DEMO_DIRECTORY OUTPUT_DIRECTORY
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/terminal/script_terminal.h"
+#include "console/terminal/svg_picture.h"
+#include "startup/session.h"
+
+namespace fs = std::filesystem;
+using namespace modemenu;
+
+namespace {
+
+struct Picture {
+  const char* file;
+  const char* title;
+  std::vector<int> functionKeys;  // pressed from the main menu on
+};
+
+// AUTOLAND, the eighth mode of the second area, has no mode file in the demo.
+const Picture kPictures[] = {
+    {"main-menu.svg", "The main menu", {}},
+    {"submenu.svg", "The submenu screen of the second area", {2}},
+    {"entry-editor.svg", "The entry editor of the first area", {9, 1}},
+    {"mode-missing.svg", "The screen for a mode file that does not exist", {2, 8}},
+};
+
+// A fresh copy of the demo directory, removed again when the object goes.
+class DemoCopy {
+ public:
+  explicit DemoCopy(const fs::path& demo) {
+    std::string pattern = (fs::temp_directory_path() / "modemenu-pictures-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+    path_ = pattern;
+    fs::copy(demo, path_, fs::copy_options::recursive);
+  }
+  ~DemoCopy() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  DemoCopy(const DemoCopy&) = delete;
+  DemoCopy& operator=(const DemoCopy&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The screen the program shows once it has taken every key and waits for the next.
+std::string drawPicture(const Picture& picture, const fs::path& demo) {
+  DemoCopy copy(demo);
+  const fs::path previous = fs::current_path();
+  fs::current_path(copy.path());
+  ScriptTerminal terminal;
+  terminal.setExecutePrograms(false);
+  for (int key : picture.functionKeys) terminal.feedFunctionKey(key);
+  Console console(terminal, "");
+  Session session(console, settingsFromCommandTail(console.commandTail()));
+  try {
+    runScreens(session, setUpProfile(session));
+  } catch (const ScriptTerminal::Exhausted&) {
+  }
+  fs::current_path(previous);
+  return svgPicture(console.screen(), picture.title);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: " << argv[0] << " DEMO_DIRECTORY OUTPUT_DIRECTORY\n";
+    return 2;
+  }
+  const fs::path demo = fs::absolute(argv[1]);
+  const fs::path output = fs::absolute(argv[2]);
+  try {
+    fs::create_directories(output);
+    for (const Picture& picture : kPictures) {
+      const fs::path file = output / picture.file;
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << drawPicture(picture, demo);
+      if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "modemenu_pictures: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
