@@ -37,6 +37,8 @@ std::vector<std::string> childEnvironment(const PtyScreen::Options& options) {
   variables.erase("COLUMNS");
   variables["TERM"] = "xterm-256color";
   variables["LC_ALL"] = "C.UTF-8";
+  // A user's NO_COLOR would make every program under test monochrome.
+  variables.erase("NO_COLOR");
   for (const auto& [name, value] : options.environment) variables[name] = value;
 
   std::vector<std::string> result;
@@ -130,6 +132,7 @@ int PtyScreen::onProperty(VTermProp prop, VTermValue* value, void* self) {
   if (prop == VTERM_PROP_CURSORVISIBLE) pty->cursorVisible_ = value->boolean;
   if (prop == VTERM_PROP_ALTSCREEN) pty->alternateScreen_ = value->boolean;
   if (prop == VTERM_PROP_CURSORSHAPE) pty->cursorShape_ = value->number;
+  if (prop == VTERM_PROP_MOUSE) pty->mouseMode_ = value->number;
   return 1;
 }
 
@@ -164,6 +167,46 @@ void PtyScreen::sendCharacter(char32_t c, VTermModifier modifiers) {
   vterm_keyboard_unichar(vterm_, c, modifiers);
 }
 
+void PtyScreen::sendMouseClick(int row, int column) {
+  vterm_mouse_move(vterm_, row - 1, column - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(vterm_, 1, true, VTERM_MOD_NONE);
+  vterm_mouse_button(vterm_, 1, false, VTERM_MOD_NONE);
+}
+
+// libvterm sets or resets only the first mode of "ESC [ ? 1006 ; 1000 h", where xterm
+// takes every one, so such a sequence reaches it as one sequence for each mode. A sequence
+// cut by the end of the bytes waits in `unsplit_` for the rest.
+std::string PtyScreen::splitPrivateModes(std::string_view bytes) {
+  std::string in = unsplit_ + std::string(bytes);
+  unsplit_.clear();
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t start; (start = in.find("\x1b[?", at)) != std::string::npos;) {
+    out.append(in, at, start - at);
+    std::size_t end = in.find_first_not_of("0123456789;", start + 3);
+    if (end == std::string::npos) {
+      unsplit_ = in.substr(start);
+      return out;
+    }
+    const std::string modes = in.substr(start + 3, end - start - 3);
+    if ((in[end] == 'h' || in[end] == 'l') && modes.find(';') != std::string::npos) {
+      std::istringstream each(modes);
+      for (std::string mode; std::getline(each, mode, ';');) out += "\x1b[?" + mode + in[end];
+    } else {
+      out.append(in, start, end + 1 - start);
+    }
+    at = end + 1;
+  }
+  // A lone ESC, or ESC [, at the very end may begin such a sequence.
+  std::size_t tail = in.size() - at;
+  std::size_t keep = (tail >= 2 && in.compare(in.size() - 2, 2, "\x1b[") == 0) ? 2
+                     : (tail >= 1 && in.back() == '\x1b')                      ? 1
+                                                                              : 0;
+  out.append(in, at, tail - keep);
+  unsplit_ = in.substr(in.size() - keep);
+  return out;
+}
+
 bool PtyScreen::pump(milliseconds timeout) {
   pollfd fd{master_, POLLIN, 0};
   if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
@@ -173,7 +216,8 @@ bool PtyScreen::pump(milliseconds timeout) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+    const std::string bytes = splitPrivateModes(std::string_view(buffer, n));
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
     got = true;
   }
   vterm_screen_flush_damage(screen_);

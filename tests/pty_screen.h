@@ -31,8 +31,8 @@ class PtyScreen {
     std::filesystem::path directory = std::filesystem::current_path();
     int rows = 25;
     int columns = 80;
-    // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 unless
-    // given here); a value of nullopt removes the variable.
+    // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 and no
+    // NO_COLOR unless given here); a value of nullopt removes the variable.
     std::map<std::string, std::optional<std::string>> environment;
   };
 
@@ -57,6 +57,10 @@ class PtyScreen {
   void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   void sendFunctionKey(int n, VTermModifier modifiers = VTERM_MOD_NONE);
   void sendCharacter(char32_t c, VTermModifier modifiers = VTERM_MOD_NONE);
+  // A press and release of the left button on a cell, sent as xterm sends them in the
+  // mouse modes the program set (the SGR form once it asked for that); nothing when it
+  // asked for no mouse reports.
+  void sendMouseClick(int row, int column);
 
   // Reads output until `done` holds or `timeout` passes; returns whether it holds.
   bool waitUntil(const std::function<bool()>& done, milliseconds timeout = kScreenTimeout);
@@ -75,6 +79,7 @@ class PtyScreen {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
   bool alternateScreen() const { return alternateScreen_; }
+  bool mouseReporting() const { return mouseMode_ != VTERM_PROP_MOUSE_NONE; }
   int bells() const { return bells_; }
 
   void resize(int rows, int columns);
@@ -94,6 +99,7 @@ class PtyScreen {
   static int onBell(void* self);
   // Feeds the emulator what has arrived, waiting at most `timeout` for the first bytes.
   bool pump(milliseconds timeout);
+  std::string splitPrivateModes(std::string_view bytes);
 
   int rows_;
   int columns_;
@@ -108,6 +114,8 @@ class PtyScreen {
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool alternateScreen_ = false;
+  int mouseMode_ = VTERM_PROP_MOUSE_NONE;
+  std::string unsplit_;  // the start of a mode sequence that the next bytes complete
   int bells_ = 0;
 };
 

@@ -1,10 +1,47 @@
 #include "console/console.h"
 
 #include <cmath>
+#include <utility>
 
 #include "console/shell.h"
 
 namespace modemenu {
+namespace {
+
+constexpr auto kEscapeDigitTime = std::chrono::seconds(1);
+
+// F1..F10 for the digits 1..9 and 0; 0 for any other key.
+int digitKeyNumber(const KeyName& key) {
+  if (key.size() != 1 || key[0] < '0' || key[0] > '9') return 0;
+  return key[0] == '0' ? 10 : key[0] - '0';
+}
+
+// F1..F10 for Alt with 1..9 and 0; 0 for any other key.
+int altDigitKeyNumber(const KeyName& key) {
+  if (!isExtended(key)) return 0;
+  const int code = static_cast<unsigned char>(key[1]);
+  return (code >= scan::Alt1 && code <= scan::Alt1 + 9) ? code - scan::Alt1 + 1 : 0;
+}
+
+bool onScreen(Click at) {
+  return at.row >= 1 && at.row <= kRows && at.column >= 1 && at.column <= kColumns;
+}
+
+// While it lives the terminal reports clicks.
+class ClicksWanted {
+ public:
+  explicit ClicksWanted(Terminal& terminal) : terminal_(terminal) {
+    terminal_.setClicksWanted(true);
+  }
+  ~ClicksWanted() { terminal_.setClicksWanted(false); }
+  ClicksWanted(const ClicksWanted&) = delete;
+  ClicksWanted& operator=(const ClicksWanted&) = delete;
+
+ private:
+  Terminal& terminal_;
+};
+
+}  // namespace
 
 int roundToWhole(double value) { return static_cast<int>(std::lrint(value)); }
 
@@ -19,15 +56,60 @@ KeyName Console::pollKey() {
   return key;
 }
 
-KeyName Console::waitKey() {
+void Console::printKeyLabel(int key, std::string_view text) {
+  screen_.setKeyTag(key);
+  screen_.printText(text);
+  screen_.setKeyTag(0);
+}
+
+void Console::printKeyLabelLine(int key, std::string_view text) {
+  printKeyLabel(key, text);
+  screen_.lineEnd();
+}
+
+std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline) {
   terminal_.takeKeys(keys_);
   if (keys_.empty()) {
     show();
-    while (keys_.empty()) terminal_.waitForKeys(keys_, std::nullopt);
+    while (keys_.empty()) {
+      if (deadline && terminal_.now() >= *deadline) return std::nullopt;
+      terminal_.waitForKeys(keys_, deadline);
+    }
   }
   KeyName key = std::move(keys_.front());
   keys_.pop_front();
   return key;
+}
+
+KeyName Console::waitKey() { return *nextKey(std::nullopt); }
+
+KeyName Console::waitMenuKey() {
+  KeyName key;
+  {
+    ClicksWanted clicks(terminal_);
+    key = nextMenuKey();
+  }
+  // A click still waiting was made on this screen; no later wait may take it for its own.
+  std::erase_if(keys_, [](const KeyName& input) { return clickOf(input).has_value(); });
+  return key;
+}
+
+KeyName Console::nextMenuKey() {
+  for (;;) {
+    KeyName key = *nextKey(std::nullopt);
+    if (std::optional<Click> click = clickOf(key)) {
+      const int n = onScreen(*click) ? screen_.keyTag(click->row, click->column) : 0;
+      if (n != 0) return functionKey(n);
+      continue;  // a click beside every label
+    }
+    if (int n = altDigitKeyNumber(key)) return functionKey(n);
+    if (key != characterKey(key::Escape)) return key;
+    // These screens ignore Esc, so it can wait for the digit that may follow it.
+    std::optional<KeyName> next = nextKey(terminal_.now() + kEscapeDigitTime);
+    if (!next) continue;
+    if (int n = digitKeyNumber(*next)) return functionKey(n);
+    keys_.push_front(std::move(*next));
+  }
 }
 
 void Console::pause(int seconds) {

@@ -4,6 +4,7 @@
 // pause, the text files, the command shell and the command line.
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,21 @@ class Console {
   void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
   void printText(std::string_view text) { screen_.printText(text); }
   void printLine(std::string_view text) { screen_.printLine(text); }
+  // A function-key label of the screen's own layout, printed as printText or printLine
+  // does; a left click on any of its cells presses key `key` (1..10) in waitMenuKey.
+  void printKeyLabel(int key, std::string_view text);
+  void printKeyLabelLine(int key, std::string_view text);
   const ScreenModel& screen() const { return screen_; }
 
   // Keyboard. pollKey never waits; waitKey shows the screen and waits for the next key,
   // which is what a screen's "poll until a key arrives" loop comes to.
   KeyName pollKey();
   KeyName waitKey();
+  // waitKey for the screens driven by F1..F10, with the other ways today's terminals offer
+  // to press them: a left click on a label gives its key, and so do Alt with 1..9 or 0 and
+  // Esc followed within a second by such a digit (F1..F9, F10). An Esc is taken as the
+  // start of such a pair; a digit that comes later is an ordinary key.
+  KeyName waitMenuKey();
   std::string readLine();
   void pause(int seconds);
   void beep() { terminal_.beep(); }
@@ -61,6 +71,10 @@ class Console {
   void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
 
  private:
+  // The next key, the screen shown first if none is waiting; none once `deadline` passes.
+  std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline);
+  KeyName nextMenuKey();
+
   ScreenModel screen_;
   Terminal& terminal_;
   std::deque<KeyName> keys_;

@@ -6,7 +6,15 @@ namespace modemenu {
 
 ScreenModel::ScreenModel() { clearScreen(); }
 
-Cell ScreenModel::blank() const { return Cell{' ', fg_, bg_}; }
+void ScreenModel::blankRow(Row& row) const {
+  row.cells.fill(Cell{' ', fg_, bg_});
+  row.keyTags.fill(0);
+}
+
+void ScreenModel::write(Row& row, int column, std::uint8_t ch) const {
+  row.cells[column - 1] = Cell{ch, fg_, bg_};
+  row.keyTags[column - 1] = keyTag_;
+}
 
 ScreenModel::Row& ScreenModel::rowAt(int row) {
   if (row == kRows) return bottomRow_;
@@ -17,18 +25,20 @@ const ScreenModel::Row& ScreenModel::rowAt(int row) const {
   return const_cast<ScreenModel*>(this)->rowAt(row);
 }
 
-const Cell& ScreenModel::cell(int row, int column) const { return rowAt(row)[column - 1]; }
+const Cell& ScreenModel::cell(int row, int column) const { return rowAt(row).cells[column - 1]; }
+
+int ScreenModel::keyTag(int row, int column) const { return rowAt(row).keyTags[column - 1]; }
 
 std::string ScreenModel::rowBytes(int row) const {
   std::string bytes;
   bytes.reserve(kColumns);
-  for (const Cell& c : rowAt(row)) bytes.push_back(static_cast<char>(c.ch));
+  for (const Cell& c : rowAt(row).cells) bytes.push_back(static_cast<char>(c.ch));
   return bytes;
 }
 
 void ScreenModel::clearScreen() {
-  for (Row& r : window_) r.fill(blank());
-  bottomRow_.fill(blank());
+  for (Row& r : window_) blankRow(r);
+  blankRow(bottomRow_);
   row_ = 1;
   column_ = 1;
   pendingWrap_ = false;
@@ -48,13 +58,13 @@ void ScreenModel::moveCursor(int row, int column) {
 }
 
 void ScreenModel::scrollTextWindow() {
-  window_[windowTop_].fill(blank());  // the old row 1 becomes the new row 24
+  blankRow(window_[windowTop_]);  // the old row 1 becomes the new row 24
   windowTop_ = (windowTop_ + 1) % kTextWindowRows;
   ++scrolls_;
 }
 
 void ScreenModel::writeCell(int row, int column, std::uint8_t ch) {
-  rowAt(row)[column - 1] = Cell{ch, fg_, bg_};
+  write(rowAt(row), column, ch);
 }
 
 void ScreenModel::lineEnd() {
@@ -70,7 +80,7 @@ void ScreenModel::lineEnd() {
 
 void ScreenModel::putCharacter(std::uint8_t ch) {
   if (pendingWrap_) lineEnd();
-  rowAt(row_)[column_ - 1] = Cell{ch, fg_, bg_};
+  write(rowAt(row_), column_, ch);
   if (column_ == kColumns) {
     pendingWrap_ = true;
   } else {

@@ -22,6 +22,10 @@ struct Cell {
 
 // The 80 x 25 text screen with the writing, wrapping and scrolling rules of a PC text
 // display. Rows and columns count from 1. It knows nothing of any real terminal.
+//
+// Beside its character and colours, every cell carries a key tag: the function key 1..10
+// whose label it belongs to, or 0. A written cell takes the tag in force, as it takes the
+// colour pair, so a label that is overwritten or scrolled away takes its tag with it.
 class ScreenModel {
  public:
   ScreenModel();
@@ -29,6 +33,8 @@ class ScreenModel {
   void clearScreen();
   void setColour(int fg, int bg);        // fails (throws Failure) outside fg 0..31, bg 0..15
   void moveCursor(int row, int column);  // fails outside 1..25, 1..80
+  // The key tag that cells written from now on take: 1..10, or 0 for none.
+  void setKeyTag(int key) { keyTag_ = static_cast<std::uint8_t>(key); }
   void printText(std::string_view text);
   void printLine(std::string_view text);
   void lineEnd();
@@ -41,6 +47,8 @@ class ScreenModel {
   void writeCell(int row, int column, std::uint8_t ch);
 
   const Cell& cell(int row, int column) const;
+  // The function key whose label holds the cell, or 0.
+  int keyTag(int row, int column) const;
   // The bytes of one row, 80 of them.
   std::string rowBytes(int row) const;
   int cursorRow() const { return row_; }
@@ -52,10 +60,14 @@ class ScreenModel {
   std::uint64_t scrollCount() const { return scrolls_; }
 
  private:
-  using Row = std::array<Cell, kColumns>;
+  struct Row {
+    std::array<Cell, kColumns> cells;
+    std::array<std::uint8_t, kColumns> keyTags;
+  };
   Row& rowAt(int row);
   const Row& rowAt(int row) const;
-  Cell blank() const;
+  void blankRow(Row& row) const;  // blanks in the current colour pair, no key tags
+  void write(Row& row, int column, std::uint8_t ch) const;
 
   // Rows 1..24 are a ring, so scrolling moves no cells; row 25 stands apart.
   std::array<Row, kTextWindowRows> window_;
@@ -66,6 +78,7 @@ class ScreenModel {
   bool pendingWrap_ = false;
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
+  std::uint8_t keyTag_ = 0;
   std::uint64_t scrolls_ = 0;
 };
 

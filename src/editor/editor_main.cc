@@ -20,15 +20,15 @@ void drawEditorMainScreen(Session& s) {
   // The titles are those the main menu read when it last started.
   for (int area = 1; area <= 7; ++area) {
     c.moveCursor(3 + 2 * area, 25);
-    c.printText("F" + std::to_string(area) + ":   ");
+    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
     c.printLine(s.working.menuTitles[area - 1]);
   }
   c.moveCursor(19, 25);
-  c.printLine("F8:   EDIT A MENU TITLE");
+  c.printKeyLabelLine(8, "F8:   EDIT A MENU TITLE");
   c.moveCursor(21, 25);
-  c.printLine("F9:   LIST MODES");
+  c.printKeyLabelLine(9, "F9:   LIST MODES");
   c.moveCursor(23, 25);
-  c.printLine("F10:  RETURN TO MAIN MENU");
+  c.printKeyLabelLine(10, "F10:  RETURN TO MAIN MENU");
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ Screen editorMainScreen(Session& s) {
   Working& w = s.working;
   drawEditorMainScreen(s);
   for (;;) {
-    w.lastKey = s.console.waitKey();
+    w.lastKey = s.console.waitMenuKey();
     int fkey = functionKeyNumber(w.lastKey);
     if (fkey >= 1 && fkey <= 7) {
       w.editedSubmenu = areaBaseName(fkey);

@@ -32,7 +32,7 @@ void drawEntryEditor(Session& s) {
   for (int k = 1; k <= 9; ++k) {
     const ModeEntry& entry = submenu.entries[k - 1];
     c.moveCursor(3 + 2 * k, 5);
-    c.printText("F" + std::to_string(k) + ":   ");
+    c.printKeyLabel(k, "F" + std::to_string(k) + ":   ");
     c.printLine(entry.modeFileName);
     c.moveCursor(4 + 2 * k, 11);
     c.printLine(entry.description);
@@ -46,7 +46,7 @@ void drawEntryEditor(Session& s) {
 // F1..F9 give 1..9, F10 gives 10; other keys are ignored.
 int waitForEntryKey(Session& s) {
   for (;;) {
-    s.working.lastKey = s.console.waitKey();
+    s.working.lastKey = s.console.waitMenuKey();
     int fkey = functionKeyNumber(s.working.lastKey);
     if (fkey != 0) return fkey;
   }

@@ -58,10 +58,12 @@ Screen modeOverview(Session& s) {
   c.setColour(p.WHITE, p.BLACK);
   c.moveCursor(25, 1);
   // 79 characters: column 80 of row 25 stays as it was.
-  c.printText(" F1:  LIST DIRECTORY MODE FILES                       F10:  RETURN TO EDIT MENU");
+  c.printKeyLabel(1, " F1:  LIST DIRECTORY MODE FILES");
+  c.printText(std::string(23, ' '));
+  c.printKeyLabel(10, "F10:  RETURN TO EDIT MENU");
 
   for (;;) {
-    w.lastKey = c.waitKey();
+    w.lastKey = c.waitMenuKey();
     int fkey = functionKeyNumber(w.lastKey);
     if (fkey == 1) return Screen{directoryListing};
     if (fkey == 10) return Screen{editorMainScreen};

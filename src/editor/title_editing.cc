@@ -21,7 +21,7 @@ int chooseArea(Session& s) {
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
   for (;;) {
-    s.working.lastKey = c.waitKey();
+    s.working.lastKey = c.waitMenuKey();
     int fkey = functionKeyNumber(s.working.lastKey);
     if (fkey >= 1 && fkey <= 7) return fkey;
     if (fkey == 10) return 0;

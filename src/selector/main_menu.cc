@@ -40,18 +40,18 @@ Screen mainMenu(Session& s) {
   c.printLine("FLIGHT SIMULATOR MODE SELECTOR");
   for (int area = 1; area <= 7; ++area) {
     c.moveCursor(3 + 2 * area, 25);
-    c.printText("F" + std::to_string(area) + ":   ");
+    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
     c.printLine(w.menuTitles[area - 1]);
   }
   c.moveCursor(19, 25);
-  c.printLine("F8:   FLY THE LAST SELECTED MODE");
+  c.printKeyLabelLine(8, "F8:   FLY THE LAST SELECTED MODE");
   c.moveCursor(21, 25);
-  c.printLine("F9:   EDIT MENUS");
+  c.printKeyLabelLine(9, "F9:   EDIT MENUS");
   c.moveCursor(23, 25);
-  c.printLine("F10:  EXIT TO DOS");
+  c.printKeyLabelLine(10, "F10:  EXIT TO DOS");
 
   for (;;) {
-    w.lastKey = c.waitKey();
+    w.lastKey = c.waitMenuKey();
     int fkey = functionKeyNumber(w.lastKey);
     if (fkey >= 1 && fkey <= 7) {
       w.selectedArea = areaBaseName(fkey);

@@ -45,14 +45,14 @@ Screen submenuScreen(Session& s) {
   c.printLine(title);
   for (int k = 1; k <= 9; ++k) {
     c.moveCursor(3 + 2 * k, 5);
-    c.printText("F" + std::to_string(k) + ":   ");
+    c.printKeyLabel(k, "F" + std::to_string(k) + ":   ");
     c.printLine(w.loadedSubmenu.entries[k - 1].description);
   }
   c.moveCursor(23, 5);
-  c.printLine("F10:  RETURN TO MAIN MENU");
+  c.printKeyLabelLine(10, "F10:  RETURN TO MAIN MENU");
 
   for (;;) {
-    w.lastKey = c.waitKey();
+    w.lastKey = c.waitMenuKey();
     int fkey = functionKeyNumber(w.lastKey);
     if (fkey >= 1 && fkey <= 9) {
       w.selectedMode = w.loadedSubmenu.entries[fkey - 1].modeFileName;

@@ -38,7 +38,7 @@ struct SignalState {
   int outputFd = -1;
   bool haveTermios = false;
   termios found{};
-  // Attributes off, cursor shown, keypad and alternate screen left.
+  // Mouse reporting and attributes off, cursor shown, keypad and alternate screen left.
   std::array<char, 512> leaveCurses{};
   std::size_t leaveCursesLength = 0;
   std::array<char, 64> resetCursorStyle{};
@@ -102,6 +102,18 @@ std::string capability(const char* name) {
   return bytes;
 }
 
+// Only a press of the left button is asked for, and it is reported at once.
+constexpr mmask_t kMouseEvents = BUTTON1_PRESSED;
+
+// The bytes that turn the terminal's mouse reporting on or off, from the description's
+// own string, else the one curses uses for an xterm.
+std::string mouseReporting(bool on) {
+  std::string sequence = capability("XM");
+  if (sequence.empty()) sequence = "\033[?1000%?%p1%{1}%=%th%el%;";
+  const char* bytes = tiparm(sequence.c_str(), on ? 1 : 0);
+  return bytes ? bytes : "";
+}
+
 template <std::size_t N>
 std::size_t storeBytes(std::array<char, N>& into, const std::string& bytes) {
   std::size_t length = std::min(bytes.size(), N);
@@ -137,19 +149,68 @@ const cchar_t* lineDrawing(std::uint8_t byte) {
   }
 }
 
-void makeCell(cchar_t& out, std::uint8_t byte, attr_t attrs, short pair, bool utf8) {
-  wchar_t text[CCHARW_MAX + 1] = {};
+// The glyph of a code page 437 byte as the terminal is sent it. `lineSet` is the
+// terminal's line-drawing set as its description gives it: pairs of a VT100 letter and the
+// byte that draws it.
+void setGlyph(Look& look, std::uint8_t byte, bool utf8, const std::string& lineSet) {
   if (utf8) {
-    text[0] = static_cast<wchar_t>(cp437ToUnicode(byte));
-  } else if (const cchar_t* line = lineDrawing(byte)) {
-    attr_t lineAttrs;
-    short linePair;
-    getcchar(line, text, &lineAttrs, &linePair, nullptr);
-    attrs |= lineAttrs;
-  } else {
-    text[0] = (byte >= 32 && byte < 127) ? byte : L'?';
+    look.glyph = cp437ToUnicode(byte);
+    return;
   }
-  setcchar(&out, text, attrs, pair, nullptr);
+  const cchar_t* line = lineDrawing(byte);
+  if (line == nullptr) {
+    look.glyph = (byte >= 32 && byte < 127) ? byte : U'?';
+    return;
+  }
+  wchar_t text[CCHARW_MAX + 1] = {};
+  attr_t attrs;
+  short pair;
+  getcchar(line, text, &attrs, &pair, nullptr);
+  if (!(attrs & A_ALTCHARSET)) {
+    look.glyph = static_cast<char32_t>(text[0]) < 127 ? static_cast<char32_t>(text[0]) : U'?';
+    return;
+  }
+  // Curses names the line by its letter; a terminal whose set lacks it gets ASCII.
+  for (std::size_t i = 0; i + 1 < lineSet.size(); i += 2) {
+    if (lineSet[i] == static_cast<char>(text[0])) {
+      look.glyph = static_cast<unsigned char>(lineSet[i + 1]);
+      look.lineDrawing = true;
+      return;
+    }
+  }
+  look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
+}
+
+// The painter's strings from the terminal's description.
+TerminalStrings terminalStrings(bool utf8) {
+  TerminalStrings t;
+  t.cursorAddress = capability("cup");
+  t.cursorHome = capability("home");
+  t.columnAddress = capability("hpa");
+  t.cursorRight = capability("cuf");
+  t.carriageReturn = capability("cr");
+  t.clearScreen = capability("clear");
+  t.eraseCharacters = capability("ech");
+  t.attributesOff = capability("sgr0");
+  t.bold = capability("bold");
+  t.blink = capability("blink");
+  t.reverse = capability("rev");
+  t.foreground = capability("setaf");
+  t.background = capability("setab");
+  if (t.foreground.empty() || t.background.empty()) {
+    t.foreground = capability("setf");
+    t.background = capability("setb");
+    t.swappedColours = true;
+  }
+  t.lineDrawingOn = capability("smacs");
+  t.lineDrawingOff = capability("rmacs");
+  t.wrapOff = capability("rmam");
+  t.wrapOn = capability("smam");
+  t.autoWrap = tigetflag("am") > 0;
+  t.deferredWrap = tigetflag("xenl") > 0;
+  t.erasesInColour = tigetflag("bce") > 0;
+  t.utf8 = utf8;
+  return t;
 }
 
 // Alt with a letter or a digit, which terminals send as ESC and the character.
@@ -176,7 +237,8 @@ bool inputEnded(short revents) {
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
-  std::setlocale(LC_ALL, "");
+  // The character set is all the program takes from the locale.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 
   SignalState& s = signalState;
@@ -197,16 +259,28 @@ CursesTerminal::CursesTerminal() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  typeahead(-1);  // an update is never cut short by waiting keys: it goes out whole
-  if (has_colors() && start_color() == OK) colours_ = COLORS >= 16 ? 16 : 8;
+  if (has_colors()) colours_ = tigetnum("colors") >= 16 ? 16 : 8;
   curs_set(0);
   cursorShown_ = CursorShape::Hidden;
   buildKeyMap();
+  mouseinterval(0);  // a press is reported as it comes, not held back to make a click of it
+  if (mousemask(kMouseEvents, nullptr) != 0 && has_mouse()) mouseOff_ = mouseReporting(false);
+  canHideCursor_ = !capability("civis").empty();
+  lineDrawingSet_ = capability("acsc");
+  painter_ = Painter(terminalStrings(utf8_));
+  // From here on the painter draws the screen: curses sends what it has set up so far and
+  // never draws itself.
+  clearok(newscr, FALSE);
+  clearok(stdscr, FALSE);
+  leaveok(stdscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
 
   cursorStyle_ = capability("Ss");
   s.resetCursorStyleLength = storeBytes(s.resetCursorStyle, capability("Se"));
-  s.leaveCursesLength = storeBytes(s.leaveCurses, capability("sgr0") + capability("cnorm") +
-                                                      capability("rmkx") + capability("rmcup"));
+  s.leaveCursesLength =
+      storeBytes(s.leaveCurses, mouseOff_ + capability("sgr0") + capability("cnorm") +
+                                    capability("rmkx") + capability("rmcup"));
   s.inCursesMode = 1;
 
   int wake[2];
@@ -224,6 +298,12 @@ CursesTerminal::~CursesTerminal() {
   SignalState& s = signalState;
   if (s.cursorStyled) writeAll(s.outputFd, s.resetCursorStyle.data(), s.resetCursorStyleLength);
   s.cursorStyled = 0;
+  if (!mouseOff_.empty()) {
+    mousemask(0, nullptr);
+    writeAll(s.outputFd, mouseOff_.data(), mouseOff_.size());
+  }
+  const std::string attributesOff = capability("sgr0");  // curses never set any itself
+  writeAll(s.outputFd, attributesOff.data(), attributesOff.size());
   curs_set(1);
   s.inCursesMode = 0;
   endwin();
@@ -301,42 +381,43 @@ void CursesTerminal::paint() {
   // The cursor goes away before the update and comes back after it, never seen wandering.
   const CursorShape cursor = noticeShown_ ? CursorShape::Hidden : picture_.cursor;
   if (cursor == CursorShape::Hidden) setCursor(cursor);
-  doupdate();
+  // A hidden cursor may stay wherever the drawing left it.
+  std::optional<std::pair<int, int>> place;
+  if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
+  const std::string update = painter_.paint(wanted_, LINES, COLS, place);
+  writeAll(signalState.outputFd, update.data(), update.size());
   if (cursor != CursorShape::Hidden) setCursor(cursor);
 }
 
 void CursesTerminal::paintPicture() {
-  const Layout layout{LINES, COLS};
-  if (noticeShown_ || painted_ != layout) werase(stdscr);
-  painted_ = layout;
+  painted_ = Layout{LINES, COLS};
   noticeShown_ = false;
 
   // The picture stands in the middle of a larger terminal.
   const int top = (LINES - kRows) / 2;
   const int left = (COLS - kColumns) / 2;
-  std::array<cchar_t, kColumns> line;
+  wanted_.assign(static_cast<std::size_t>(LINES * COLS), blankLook());
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      const Cell& cell = picture_.cells[row * kColumns + column];
-      short pair = 0;
-      attr_t attrs = cellAttributes(cell, pair);
-      makeCell(line[column], cell.ch, attrs, pair, utf8_);
+      wanted_[(top + row) * COLS + left + column] = lookOf(picture_.cells[row * kColumns + column]);
     }
-    mvwadd_wchnstr(stdscr, top + row, left, line.data(), kColumns);
   }
-  wmove(stdscr, top + picture_.cursorRow - 1, left + picture_.cursorColumn - 1);
-  wnoutrefresh(stdscr);
+  cursorPlace_ = {top + picture_.cursorRow - 1, left + picture_.cursorColumn - 1};
 }
 
 void CursesTerminal::paintSizeNotice() {
-  werase(stdscr);
   painted_ = Layout{LINES, COLS};
   noticeShown_ = true;
+  const int cells = LINES * COLS;
+  wanted_.assign(static_cast<std::size_t>(cells), blankLook());
   const int length = static_cast<int>(kSizeNotice.size());
-  const int row = LINES / 2;
-  const int column = COLS > length ? (COLS - length) / 2 : 0;
-  mvwaddnstr(stdscr, COLS > length ? row : 0, column, kSizeNotice.data(), length);
-  wnoutrefresh(stdscr);
+  // Too narrow a terminal gets the notice from its first cell on, run over several rows.
+  const int start = COLS > length ? LINES / 2 * COLS + (COLS - length) / 2 : 0;
+  for (int i = 0; i < length && start + i < cells; ++i) {
+    wanted_[start + i].glyph = static_cast<char32_t>(kSizeNotice[i]);
+  }
+  const int end = std::min(start + length, cells - 1);
+  cursorPlace_ = {end / COLS, end % COLS};
 }
 
 void CursesTerminal::setCursor(CursorShape shape) {
@@ -348,7 +429,7 @@ void CursesTerminal::setCursor(CursorShape shape) {
   }
   if (!cursorStyle_.empty()) {
     // Blinking block or blinking underline, like the PC's cursor. Curses has no buffer of
-    // its own for this, so it goes out at once (before the update it belongs to).
+    // its own for this, so it goes out at once.
     const char* style = tiparm(cursorStyle_.c_str(), shape == CursorShape::Block ? 1 : 3);
     if (style) writeAll(signalState.outputFd, style, std::strlen(style));
     signalState.cursorStyled = 1;
@@ -358,48 +439,72 @@ void CursesTerminal::setCursor(CursorShape shape) {
   }
 }
 
-unsigned CursesTerminal::cellAttributes(const Cell& cell, short& pair) {
-  const int fg = cell.fg & 15;
-  const int bg = cell.bg & 7;
-  attr_t attrs = cell.fg >= 16 ? A_BLINK : A_NORMAL;
-  if (colours_ == 0) {
-    pair = 0;
-    return bg != 0 ? attrs | A_REVERSE : attrs;  // a light background is shown reversed
-  }
-  short foreground = kCursesColour[fg & 7];
-  if (fg >= 8) {
-    if (colours_ == 16) {
-      foreground = static_cast<short>(foreground + 8);
-    } else {
-      attrs |= A_BOLD;
-    }
-  }
-  pair = colourPair(foreground, kCursesColour[bg]);
-  return attrs;
+Look CursesTerminal::lookOf(const Cell& cell) const {
+  Look look;
+  look.rendition = renditionOf(cell);
+  setGlyph(look, cell.ch, utf8_, lineDrawingSet_);
+  return look;
 }
 
-short CursesTerminal::colourPair(short fg, short bg) {
-  auto [it, added] = pairs_.try_emplace({fg, bg}, 0);
-  if (added) {
-    // Pair 0 is the terminal's default colours, which need not be grey on black.
-    short next = static_cast<short>(pairs_.size());
-    if (next < COLOR_PAIRS && init_pair(next, fg, bg) == OK) it->second = next;
+Rendition CursesTerminal::renditionOf(const Cell& cell) const {
+  const int fg = cell.fg & 15;
+  const int bg = cell.bg & 7;
+  Rendition rendition;
+  rendition.blink = cell.fg >= 16;
+  if (colours_ == 0) {
+    rendition.reverse = bg != 0;  // a light background is shown reversed
+    return rendition;
   }
-  return it->second;
+  rendition.fg = static_cast<std::int8_t>(kCursesColour[fg & 7]);
+  if (fg >= 8) {
+    if (colours_ == 16) {
+      rendition.fg = static_cast<std::int8_t>(rendition.fg + 8);
+    } else {
+      rendition.bold = true;
+    }
+  }
+  rendition.bg = static_cast<std::int8_t>(kCursesColour[bg]);
+  return rendition;
+}
+
+// Around the picture and under the size notice: grey on black where there is colour.
+Look CursesTerminal::blankLook() const {
+  Look look;
+  if (colours_ != 0) look.rendition = Rendition{COLOR_WHITE, COLOR_BLACK};
+  return look;
 }
 
 void CursesTerminal::takeKeys(std::deque<KeyName>& keys) {
   std::vector<Input> inputs;
   wint_t value;
   for (int got; (got = wget_wch(stdscr, &value)) != ERR;) {
-    inputs.push_back({got == KEY_CODE_YES, static_cast<unsigned>(value)});
+    Input in{got == KEY_CODE_YES, static_cast<unsigned>(value)};
+    if (in.isKeyCode && in.value == KEY_MOUSE) in.click = readClick();
+    inputs.push_back(in);
   }
   decode(inputs, keys);
+}
+
+// The mouse report curses has just decoded, as a click on a cell of the picture where the
+// terminal shows it; none for other buttons, for clicks beside the picture or on the size
+// notice, and while the console wants no clicks.
+std::optional<Click> CursesTerminal::readClick() {
+  MEVENT event{};
+  if (getmouse(&event) != OK || !(event.bstate & BUTTON1_PRESSED)) return std::nullopt;
+  if (!clicksWanted() || !havePicture_ || noticeShown_) return std::nullopt;
+  const auto [height, width] = painted_;  // the picture stands in the middle, as painted
+  const Click at{event.y - (height - kRows) / 2 + 1, event.x - (width - kColumns) / 2 + 1};
+  if (at.row < 1 || at.row > kRows || at.column < 1 || at.column > kColumns) return std::nullopt;
+  return at;
 }
 
 void CursesTerminal::decode(const std::vector<Input>& inputs, std::deque<KeyName>& keys) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& in = inputs[i];
+    if (in.click) {
+      keys.push_back(clickInput(*in.click));
+      continue;
+    }
     if (in.isKeyCode) {
       decodeKeyCode(in.value, keys);
       continue;
@@ -471,9 +576,10 @@ void CursesTerminal::followTerminalSize() {
   if (ioctl(signalState.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
       (size.ws_row != LINES || size.ws_col != COLS)) {
     resizeterm(size.ws_row, size.ws_col);
+    wnoutrefresh(stdscr);  // left untouched, so that no key read redraws it
   }
   if (havePicture_ && painted_ != Layout{LINES, COLS}) {
-    clearok(curscr, TRUE);
+    painter_.forget();
     paint();
   }
 }
@@ -520,7 +626,9 @@ ProgramRun CursesTerminal::runProgram(const std::string& path, const std::vector
   // The program starts on the picture as it stands (the loading screen), as it did on the
   // old system: the terminal's modes go back to the shell's, but the screen is not switched.
   curs_set(1);
-  const std::string handOver = capability("sgr0") + capability("cnorm") + capability("rmkx");
+  if (!mouseOff_.empty()) mousemask(0, nullptr);
+  const std::string handOver =
+      mouseOff_ + capability("sgr0") + capability("cnorm") + capability("rmkx");
   writeAll(s.outputFd, handOver.data(), handOver.size());
   reset_shell_mode();
 
@@ -537,8 +645,9 @@ ProgramRun CursesTerminal::runProgram(const std::string& path, const std::vector
   reset_prog_mode();
   const std::string takeBack = capability("smkx");
   writeAll(s.outputFd, takeBack.data(), takeBack.size());
+  if (!mouseOff_.empty()) mousemask(kMouseEvents, nullptr);
   s.inCursesMode = 1;
-  clearok(curscr, TRUE);
+  painter_.forget();
   return run;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "console/terminal/painter.h"
 #include "console/terminal/terminal.h"
 
 struct screen;  // the curses SCREEN
@@ -36,10 +37,12 @@ class CursesTerminal : public Terminal {
     int cursorColumn = 1;
     CursorShape cursor = CursorShape::Hidden;
   };
-  // One thing read from the keyboard: a character, or a curses key code.
+  // One thing read from the keyboard: a character, or a curses key code; for a mouse
+  // report, the cell of the picture clicked, if it was a wanted left click on one.
   struct Input {
     bool isKeyCode;
     unsigned value;
+    std::optional<Click> click = std::nullopt;
   };
   // The terminal size the picture or the size notice was last drawn for.
   struct Layout {
@@ -54,12 +57,14 @@ class CursesTerminal : public Terminal {
   void paintSizeNotice();
   void setCursor(CursorShape shape);
   void followTerminalSize();
+  std::optional<Click> readClick();
   void decode(const std::vector<Input>& inputs, std::deque<KeyName>& keys);
   static std::size_t skipUnknownSequence(const std::vector<Input>& inputs, std::size_t at);
   void decodeCharacter(unsigned value, std::deque<KeyName>& keys);
   void decodeKeyCode(unsigned code, std::deque<KeyName>& keys);
-  short colourPair(short fg, short bg);
-  unsigned cellAttributes(const Cell& cell, short& pair);
+  Look lookOf(const Cell& cell) const;
+  Rendition renditionOf(const Cell& cell) const;
+  Look blankLook() const;
 
   ::screen* screen_ = nullptr;
   Picture picture_;
@@ -67,8 +72,13 @@ class CursesTerminal : public Terminal {
   Layout painted_;
   bool noticeShown_ = false;
   int colours_ = 0;  // 0 (none), 8 or 16: how the palette can be shown
+  std::string mouseOff_;  // what turns the terminal's mouse reporting off; empty if it has none
   bool utf8_ = true;
-  std::map<std::pair<short, short>, short> pairs_;
+  Painter painter_;
+  std::vector<Look> wanted_;  // the whole terminal as the last paint asked for it
+  std::pair<int, int> cursorPlace_;  // where on the terminal the cursor belongs, from 0
+  bool canHideCursor_ = true;
+  std::string lineDrawingSet_;  // the terminal's line-drawing glyphs (acsc)
   std::unordered_map<unsigned, KeyName> keyMap_;
   std::optional<CursorShape> cursorShown_;
   std::string cursorStyle_;  // the terminal's cursor-shape capability, if it has one

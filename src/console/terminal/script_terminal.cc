@@ -24,7 +24,9 @@ bool ScriptTerminal::frontIsDue() const {
 
 void ScriptTerminal::takeKeys(std::deque<KeyName>& keys) {
   while (!script_.empty() && frontIsDue()) {
-    keys.push_back(std::move(script_.front().key));
+    if (clicksWanted() || !clickOf(script_.front().key)) {
+      keys.push_back(std::move(script_.front().key));
+    }
     script_.pop_front();
   }
 }

@@ -23,6 +23,10 @@ class ScriptTerminal : public Terminal {
   void feedFunctionKey(int n, std::chrono::milliseconds delay = {}) { feed(functionKey(n), delay); }
   // Each byte of `text` as a character key.
   void type(std::string_view text);
+  // A left click on a cell of the screen; dropped on arrival unless clicks are wanted then.
+  void feedClick(int row, int column, std::chrono::milliseconds delay = {}) {
+    feed(clickInput({row, column}), delay);
+  }
   bool scriptDone() const { return script_.empty(); }
 
   void show(const ScreenModel& screen, CursorShape cursor) override;

@@ -1,0 +1,102 @@
+// readField over large files: one 64 MB field (plain and quoted), and 64 MB of short fields.
+// Reading the file into memory is left out of the time; the figure is the field walk's.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "console/failure.h"
+#include "console/files.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFileBytes = 64u << 20;
+
+// A fresh current directory holding the three files, made once for all the benchmarks.
+class FieldFiles {
+ public:
+  FieldFiles() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::current_path(path_);
+    // Letters with a blank now and then, as a long description holds them.
+    std::string field(kFileBytes, 'D');
+    for (std::size_t at = 9; at < field.size(); at += 10) field[at] = ' ';
+    write("LONG.DAT", field + "\r\n");
+    write("QUOTED.DAT", "\"" + field + "\"\r\n");
+    std::string shortFields;
+    shortFields.reserve(kFileBytes);
+    while (shortFields.size() < kFileBytes) shortFields += "MODE1,A SHORT TEXT\r\n";
+    write("SHORT.DAT", shortFields);
+  }
+  ~FieldFiles() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  FieldFiles(const FieldFiles&) = delete;
+  FieldFiles& operator=(const FieldFiles&) = delete;
+
+ private:
+  static void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  fs::path previous_;
+  fs::path path_;
+};
+
+void ensureFiles() {
+  static FieldFiles files;
+}
+
+// Reads every field of `name` once per iteration.
+void readAllFields(benchmark::State& state, const char* name) {
+  ensureFiles();
+  std::size_t fields = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextFiles files;
+    files.openForReading(name);
+    state.ResumeTiming();
+    try {
+      for (;;) {
+        const std::string field = files.readField();
+        bytes += field.size();
+        ++fields;
+      }
+    } catch (const Failure&) {
+      // The end of the file.
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+  state.counters["fields"] = static_cast<double>(fields) / static_cast<double>(state.iterations());
+  benchmark::DoNotOptimize(bytes);
+}
+
+void BM_ReadOneLongField(benchmark::State& state) {
+  readAllFields(state, "LONG.DAT");
+}
+BENCHMARK(BM_ReadOneLongField)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOneLongQuotedField(benchmark::State& state) {
+  readAllFields(state, "QUOTED.DAT");
+}
+BENCHMARK(BM_ReadOneLongQuotedField)->Unit(benchmark::kMillisecond);
+
+void BM_ReadManyShortFields(benchmark::State& state) {
+  readAllFields(state, "SHORT.DAT");
+}
+BENCHMARK(BM_ReadManyShortFields)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace modemenu

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace modemenu {
+
+// How a terminal draws a cell: its colours as the terminal numbers them (-1: the terminal's
+// own default, as on a terminal without colour) and its attributes.
+struct Rendition {
+  std::int8_t fg = -1;
+  std::int8_t bg = -1;
+  bool bold : 1 = false;
+  bool blink : 1 = false;
+  bool reverse : 1 = false;
+  bool operator==(const Rendition&) const = default;
+};
+
+// One cell as the terminal is to show it. `glyph` is a Unicode character on a UTF-8
+// terminal and a byte of the terminal's own character set otherwise; with `lineDrawing` it
+// is a byte of the terminal's line-drawing set.
+struct Look {
+  char32_t glyph = U' ';
+  bool lineDrawing = false;
+  Rendition rendition;
+  bool operator==(const Look&) const = default;
+};
+
+// Whether two cells look the same on the screen: a blank shows only its background (its
+// foreground too when reversed).
+bool looksAlike(const Look& a, const Look& b);
+
+// The terminal's control strings for what the painter does, as its terminfo description
+// gives them; empty where it has none. Parameterised strings are filled in by tiparm.
+struct TerminalStrings {
+  std::string cursorAddress;    // cup: row and column, from 0
+  std::string cursorHome;       // home
+  std::string columnAddress;    // hpa: column, from 0
+  std::string cursorRight;      // cuf: by a count
+  std::string carriageReturn;   // cr
+  std::string clearScreen;      // clear: every cell blank, cursor home
+  std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
+  std::string attributesOff;    // sgr0: attributes and colours back to the defaults
+  std::string bold;
+  std::string blink;
+  std::string reverse;
+  std::string foreground;       // setaf, or setf when swappedColours
+  std::string background;       // setab, or setb when swappedColours
+  bool swappedColours = false;  // setf and setb number red and blue the other way round
+  std::string lineDrawingOn;    // smacs
+  std::string lineDrawingOff;   // rmacs
+  std::string wrapOff;          // rmam
+  std::string wrapOn;           // smam
+  bool autoWrap = false;        // am: a character in the last column moves the cursor on
+  bool deferredWrap = false;    // xenl: ... only when the next character comes
+  bool erasesInColour = false;  // bce: erased cells take the current background
+  bool utf8 = true;             // glyphs go out as UTF-8, else as single bytes
+};
+
+// Works out the bytes that bring the terminal from what it shows to a wanted picture:
+// only the cells that look different are drawn, in reading order, each reached by the
+// shortest cursor move the terminal offers and drawn with the fewest attribute changes.
+class Painter {
+ public:
+  Painter() = default;
+  explicit Painter(TerminalStrings strings) : strings_(std::move(strings)) {}
+
+  // Forgets what the terminal shows, the cursor and the rendition: the next paint clears
+  // the screen and draws it whole.
+  void forget() { known_ = false; }
+
+  // The bytes that make the terminal of `lines` x `columns` show `wanted` (row by row).
+  // With `cursor` (row and column from 0) the cursor is left there; without, anywhere.
+  std::string paint(const std::vector<Look>& wanted, int lines, int columns,
+                    std::optional<std::pair<int, int>> cursor);
+
+ private:
+  struct Position {
+    int row = 0;
+    int column = 0;
+  };
+
+  void startAfresh(const std::vector<Look>& wanted);
+  static Rendition commonBlank(const std::vector<Look>& wanted);
+  int paintCell(int index);  // returns how many cells it painted
+  int blankRun(int index) const;
+  void moveTo(Position target, bool glyphFollows);
+  bool fillsGap(Position target, std::string& bytes) const;
+  void useRendition(const Look& look);
+  void setRendition(const Rendition& target);
+  void setLineDrawing(bool on);
+  void putGlyph(int index, const Look& look, bool wraps);
+  void appendGlyph(std::string& bytes, const Look& look) const;
+  std::string parameterised(const std::string& format, int a, int b = 0) const;
+  int colour(int number) const;
+
+  TerminalStrings strings_;
+  std::string out_;
+  const std::vector<Look>* wanted_ = nullptr;
+  std::vector<Look> shown_;
+  int lines_ = 0;
+  int columns_ = 0;
+  bool known_ = false;
+  // The cursor, where known; `pendingWrap`: it stands in the last column, and the next
+  // character goes to the start of the next row.
+  std::optional<Position> cursor_;
+  bool pendingWrap_ = false;
+  std::optional<Rendition> rendition_;
+  bool lineDrawingOn_ = false;
+};
+
+}  // namespace modemenu

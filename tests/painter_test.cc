@@ -1,0 +1,276 @@
+// The painter's bytes fed to a real terminal emulator (libvterm): whatever the terminal
+// showed before, it must show exactly the picture asked for, and no byte more than the
+// change needs.
+
+#include "console/terminal/painter.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace modemenu {
+namespace {
+
+// xterm's strings, as its terminfo description gives them.
+TerminalStrings xtermStrings() {
+  TerminalStrings t;
+  t.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+  t.cursorHome = "\x1b[H";
+  t.columnAddress = "\x1b[%i%p1%dG";
+  t.cursorRight = "\x1b[%p1%dC";
+  t.carriageReturn = "\r";
+  t.clearScreen = "\x1b[H\x1b[2J";
+  t.eraseCharacters = "\x1b[%p1%dX";
+  t.attributesOff = "\x1b(B\x1b[m";
+  t.bold = "\x1b[1m";
+  t.blink = "\x1b[5m";
+  t.reverse = "\x1b[7m";
+  t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  t.lineDrawingOn = "\x1b(0";
+  t.lineDrawingOff = "\x1b(B";
+  t.autoWrap = true;
+  t.deferredWrap = true;
+  t.erasesInColour = true;
+  return t;
+}
+
+// Only absolute moves, no erasing, no column address: the painter must do with less.
+TerminalStrings plainStrings() {
+  TerminalStrings t = xtermStrings();
+  t.columnAddress.clear();
+  t.cursorRight.clear();
+  t.carriageReturn.clear();
+  t.eraseCharacters.clear();
+  t.erasesInColour = false;
+  return t;
+}
+
+// A blank shows its background alone; reversed, its foreground alone.
+bool sameToTheEye(const Look& shown, const Look& wanted) {
+  const Rendition& a = shown.rendition;
+  const Rendition& b = wanted.rendition;
+  if (shown.glyph == U' ' && wanted.glyph == U' ') {
+    return a.reverse == b.reverse && (a.reverse ? a.fg == b.fg : a.bg == b.bg);
+  }
+  return shown.glyph == wanted.glyph && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
+         a.blink == b.blink && a.reverse == b.reverse;
+}
+
+class Emulator {
+ public:
+  Emulator(int lines, int columns, bool utf8 = true) : lines_(lines), columns_(columns) {
+    vterm_ = vterm_new(lines, columns);
+    vterm_set_utf8(vterm_, utf8);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vterm_); }
+
+  void feed(const std::string& bytes) {
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  // The first cell that does not look as `wanted` says, as "row,column: what", or "".
+  std::string firstDifference(const std::vector<Look>& wanted, bool utf8 = true) const {
+    for (int row = 0; row < lines_; ++row) {
+      for (int column = 0; column < columns_; ++column) {
+        const Look& want = wanted[row * columns_ + column];
+        const Look shown = lookAt(row, column);
+        const Look expected{utf8 || !want.lineDrawing ? want.glyph : U'─', false, want.rendition};
+        if (!sameToTheEye(shown, expected)) {
+          return std::to_string(row) + "," + std::to_string(column) + ": shows U+" +
+                 std::to_string(shown.glyph) + " fg " + std::to_string(shown.rendition.fg) +
+                 " bg " + std::to_string(shown.rendition.bg) + ", wanted U+" +
+                 std::to_string(expected.glyph);
+        }
+      }
+    }
+    return "";
+  }
+
+  std::pair<int, int> cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+    return {pos.row, pos.col};
+  }
+
+ private:
+  Look lookAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    Look look;
+    look.glyph = cell.chars[0] ? cell.chars[0] : U' ';
+    auto colour = [](const VTermColor& c, bool fg) -> std::int8_t {
+      if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+      return static_cast<std::int8_t>(c.indexed.idx);
+    };
+    look.rendition.fg = colour(cell.fg, true);
+    look.rendition.bg = colour(cell.bg, false);
+    look.rendition.bold = cell.attrs.bold;
+    look.rendition.blink = cell.attrs.blink;
+    look.rendition.reverse = cell.attrs.reverse;
+    return look;
+  }
+
+  int lines_;
+  int columns_;
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+// Random pictures that change a little or a lot from one to the next: runs of blanks,
+// frame glyphs, letters, in a few renditions.
+class PictureMaker {
+ public:
+  PictureMaker(int cells, bool colour, unsigned seed)
+      : cells_(cells), colour_(colour), random_(seed) {}
+
+  Look randomLook() {
+    static const char32_t glyphs[] = {U' ', U' ', U' ', U'a', U'Z', U'═', U'║', U'╔'};
+    Look look;
+    look.glyph = glyphs[pick(std::size(glyphs))];
+    if (colour_) {
+      look.rendition.fg = static_cast<std::int8_t>(pick(16));
+      look.rendition.bg = static_cast<std::int8_t>(std::array{0, 0, 4, 7}[pick(4)]);
+      look.rendition.bold = pick(8) == 0;
+    } else {
+      look.rendition.reverse = pick(4) == 0;
+    }
+    look.rendition.blink = pick(10) == 0;
+    return look;
+  }
+
+  void change(std::vector<Look>& picture) {
+    switch (pick(4)) {
+      case 0:  // a new picture
+        for (Look& look : picture) look = randomLook();
+        break;
+      case 1: {  // a run of one look, blanks most often
+        const Look look = pick(2) ? Look{U' ', false, randomLook().rendition} : randomLook();
+        const int start = static_cast<int>(pick(cells_));
+        const int length = static_cast<int>(pick(60)) + 1;
+        for (int i = start; i < std::min(cells_, start + length); ++i) picture[i] = look;
+        break;
+      }
+      default:  // a few cells here and there, the last one included now and then
+        for (int n = static_cast<int>(pick(12)); n >= 0; --n) picture[pick(cells_)] = randomLook();
+        if (pick(3) == 0) picture.back() = randomLook();
+    }
+  }
+
+ private:
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+
+  int cells_;
+  bool colour_;
+  std::mt19937 random_;
+};
+
+struct PainterCase {
+  const char* name;
+  TerminalStrings strings;
+  bool colour;
+  int lines;
+  int columns;
+};
+
+void PrintTo(const PainterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PainterPictures : public ::testing::TestWithParam<PainterCase> {};
+
+TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
+  const PainterCase& c = GetParam();
+  const int cells = c.lines * c.columns;
+  Emulator terminal(c.lines, c.columns);
+  terminal.feed("\x1b[31;44mleft over \x1b[5;7Hfrom before\x1b[7m");  // not known to the painter
+  Painter painter(c.strings);
+  PictureMaker maker(cells, c.colour, 20240611);
+  std::vector<Look> picture(cells);
+  for (int step = 0; step < 300; ++step) {
+    maker.change(picture);
+    const std::pair<int, int> cursor{step % c.lines, step * 7 % c.columns};
+    terminal.feed(painter.paint(picture, c.lines, c.columns, cursor));
+    ASSERT_EQ(terminal.firstDifference(picture), "") << "step " << step;
+    ASSERT_EQ(terminal.cursor(), cursor) << "step " << step;
+    if (step % 50 == 49) painter.forget();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalPainter, PainterPictures,
+                         ::testing::Values(PainterCase{"Xterm", xtermStrings(), true, 25, 80},
+                                           PainterCase{"XtermSmall", xtermStrings(), true, 6, 13},
+                                           PainterCase{"Plain", plainStrings(), true, 25, 80},
+                                           PainterCase{"Monochrome", xtermStrings(), false, 25,
+                                                       80}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two rows of frame glyphs over blanks.
+std::vector<Look> framedPicture(int cells, std::int8_t frame) {
+  std::vector<Look> picture(cells, Look{U' ', false, Rendition{7, 0}});
+  for (int i = 0; i < 160; ++i) picture[i] = Look{U'═', false, Rendition{frame, 0}};
+  return picture;
+}
+
+TEST(TerminalPainter, SendsNothingForAPictureThatLooksTheSame) {
+  Painter painter(xtermStrings());
+  std::vector<Look> picture = framedPicture(2000, 12);
+  painter.paint(picture, 25, 80, std::nullopt);
+  EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "");
+  // A blank's foreground is not seen.
+  for (Look& look : picture) {
+    if (look.glyph == U' ') look.rendition.fg = 3;
+  }
+  EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "");
+}
+
+TEST(TerminalPainter, ChangedColoursOnlyRedrawTheirCells) {
+  Painter painter(xtermStrings());
+  painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
+  std::string glyphs;
+  for (int i = 0; i < 160; ++i) appendUtf8(glyphs, U'═');
+  // Home, the new colour, the two rows (the second by the wrap after the first); nothing
+  // below them changes.
+  EXPECT_EQ(painter.paint(framedPicture(2000, 6), 25, 80, std::nullopt), "\x1b[H\x1b[36m" + glyphs);
+}
+
+TEST(TerminalPainter, StartsWithOneClearInThePicturesBackground) {
+  Painter painter(xtermStrings());
+  const std::string bytes = painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
+  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J");
+  EXPECT_EQ(bytes.size(), 23 + 5 + 160 * 3);  // then the frame colour and the rows
+}
+
+TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {
+  Painter painter(xtermStrings());
+  std::vector<Look> picture(2000, Look{U'x', false, Rendition{7, 0}});
+  painter.paint(picture, 25, 80, std::nullopt);
+  for (int i = 0; i < 30; ++i) picture[80 + i].glyph = U' ';
+  for (int i = 40; i < 43; ++i) picture[80 + i].glyph = U' ';
+  EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "\x1b[2;1H\x1b[30X\x1b[40C   ");
+}
+
+TEST(TerminalPainter, LineDrawingGoesThroughTheTerminalsOwnSet) {
+  TerminalStrings strings = xtermStrings();
+  strings.utf8 = false;
+  Emulator terminal(2, 4, false);
+  Painter painter(strings);
+  std::vector<Look> picture(8, Look{U'q', true, Rendition{4, 0}});
+  picture[1] = Look{U'q', false, Rendition{4, 0}};
+  terminal.feed(painter.paint(picture, 2, 4, std::nullopt));
+  EXPECT_EQ(terminal.firstDifference(picture, false), "");
+}
+
+}  // namespace
+}  // namespace modemenu

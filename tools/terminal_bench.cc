@@ -1,0 +1,673 @@
+// modemenu_terminal_bench: the built program measured as a whole process beside dialog's
+// --menu, both in the same 80 x 25 pseudo-terminal read back through libvterm, in
+// alternating runs. docs/performance.md says what each figure means.
+//
+//   modemenu_terminal_bench --binary build/modemenu --demo demo [--dialog /usr/bin/dialog]
+//                           [--runs 5] [--idle 10]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/terminal/script_terminal.h"
+#include "startup/session.h"
+#include "terminal_floor.h"
+
+extern char** environ;
+
+namespace modemenu::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kTimeout{10000};
+// Output that pauses this long has ended: the picture and whatever follows it are sent.
+constexpr milliseconds kQuiet{150};
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the PC's colour numbers as ANSI's
+
+struct Options {
+  fs::path binary;
+  fs::path demo;
+  fs::path dialog = "/usr/bin/dialog";
+  int runs = 5;
+  int idleSeconds = 10;
+};
+
+// ---- The pictures, from the screen model ----
+
+// The real screens on the script terminal, run in the current directory with `keys`,
+// until they wait for another.
+ScreenModel pictureAfter(const std::vector<int>& keys) {
+  ScriptTerminal terminal;
+  for (int key : keys) terminal.feedFunctionKey(key);
+  Console console(terminal, "");
+  Session session(console, settingsFromCommandTail(console.commandTail()));
+  try {
+    runScreens(session, setUpProfile(session));
+  } catch (const ScriptTerminal::Exhausted&) {
+  }
+  return console.screen();
+}
+
+struct MenuText {
+  std::string heading;
+  std::vector<std::pair<std::string, std::string>> items;  // "F1", its text
+};
+
+// The heading and the function-key lines of a framed menu picture.
+MenuText menuText(const ScreenModel& picture) {
+  auto inner = [&](int row) {
+    std::string text = picture.rowBytes(row).substr(1, kColumns - 2);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  MenuText menu{inner(2), {}};
+  const std::regex item("(F[0-9]+):(?: +(.*))?");
+  for (int row = 4; row < kRows; ++row) {
+    std::smatch match;
+    const std::string text = inner(row);
+    if (std::regex_match(text, match, item)) menu.items.push_back({match[1], match[2]});
+  }
+  return menu;
+}
+
+// ---- A program in a pseudo-terminal ----
+
+struct CellLook {
+  std::string text;
+  int fg = -1;  // palette index; -1 for the default
+  int bg = -1;
+  bool blink = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+bool sameToTheEye(const CellLook& a, const CellLook& b) {
+  if (a.text == " " && b.text == " ") return a.bg == b.bg;
+  return a == b;
+}
+
+std::vector<std::string> childEnvironment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  variables.erase("LINES");
+  variables.erase("COLUMNS");
+  variables["TERM"] = "xterm-256color";
+  variables["LC_ALL"] = "C.UTF-8";
+  variables["DIALOGRC"] = "/dev/null";  // dialog's own defaults, whatever the user set
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+class PtyProgram {
+ public:
+  PtyProgram(std::vector<std::string> argv, const fs::path& directory) {
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> envPointers = pointers(env);
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    int child = -1;
+    if (openpty(&master_, &child, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    started_ = Clock::now();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(child) != 0 || chdir(directory.c_str()) != 0) _exit(126);
+      // dialog's answers go to descriptor 3, away from the screen.
+      const int sink = open("/dev/null", O_WRONLY);
+      if (sink != 3) dup2(sink, 3);
+      execve(argvPointers[0], argvPointers.data(), envPointers.data());
+      _exit(127);
+    }
+    close(child);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    vterm_ = vterm_new(kRows, kColumns);
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, onOutput, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    callbacks_.damage = onDamage;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+
+  ~PtyProgram() {
+    kill(pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
+    vterm_free(vterm_);
+    close(master_);
+  }
+
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  Clock::time_point started() const { return started_; }
+  pid_t pid() const { return pid_; }
+  std::size_t bytes() const { return bytes_; }
+
+  // Reads output until `done` holds; the moment the output that made it hold was read.
+  std::optional<Clock::time_point> readUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + kTimeout;
+    while (!done()) {
+      const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+      if (left <= milliseconds::zero() || !pump(left)) return std::nullopt;
+    }
+    return lastRead_;
+  }
+
+  void readUntilQuiet() {
+    while (pump(kQuiet)) {
+    }
+  }
+
+  // Reads whatever comes for `time`, waking only when output arrives.
+  void readFor(std::chrono::seconds time) {
+    const auto end = Clock::now() + time;
+    for (auto left = end - Clock::now(); left > Clock::duration::zero();
+         left = end - Clock::now()) {
+      pump(std::chrono::ceil<milliseconds>(left));
+    }
+  }
+
+  void sendKey(VTermKey key) { vterm_keyboard_key(vterm_, key, VTERM_MOD_NONE); }
+
+  CellLook cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    CellLook look;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(look.text, cell.chars[i]);
+    }
+    if (look.text.empty()) look.text = " ";
+    look.fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
+    look.bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1;
+    look.blink = cell.attrs.blink;
+    return look;
+  }
+
+  std::vector<CellLook> snapshot() const {
+    std::vector<CellLook> cells;
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) cells.push_back(cell(row, column));
+    }
+    return cells;
+  }
+
+  std::string screenText() const {
+    std::string text;
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) text += cell(row, column).text;
+      text += '\n';
+    }
+    return text;
+  }
+
+  // The cells that output has written or erased since the last call.
+  int takeDrawnCells() {
+    const int drawn = static_cast<int>(std::count(drawn_.begin(), drawn_.end(), true));
+    drawn_.fill(false);
+    return drawn;
+  }
+
+ private:
+  // The keys as the emulator encodes them; a few bytes, which the terminal always takes.
+  static void onOutput(const char* bytes, size_t length, void* self) {
+    const int master = static_cast<PtyProgram*>(self)->master_;
+    while (length > 0) {
+      const ssize_t n = write(master, bytes, length);
+      if (n <= 0) return;
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+    }
+  }
+
+  static int onDamage(VTermRect rect, void* self) {
+    auto* program = static_cast<PtyProgram*>(self);
+    for (int row = rect.start_row; row < rect.end_row; ++row) {
+      for (int column = rect.start_col; column < rect.end_col; ++column) {
+        program->drawn_[row * kColumns + column] = true;
+      }
+    }
+    return 1;
+  }
+
+  // Feeds the emulator what has arrived, waiting at most `timeout` for the first bytes.
+  bool pump(milliseconds timeout) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    bool got = false;
+    char buffer[65536];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+      bytes_ += static_cast<std::size_t>(n);
+      got = true;
+    }
+    if (got) lastRead_ = Clock::now();
+    return got;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  Clock::time_point lastRead_;
+  std::size_t bytes_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  std::array<bool, kRows * kColumns> drawn_{};
+};
+
+// ---- What the kernel knows of the process ----
+
+struct ProcessSample {
+  long ticks = 0;     // user and system time, in clock ticks
+  long switches = 0;  // voluntary and involuntary context switches: each a wake-up
+};
+
+ProcessSample sampleProcess(pid_t pid) {
+  ProcessSample sample;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+  // After the name come state (field 3) and on; utime and stime are fields 14 and 15.
+  if (field.size() > 12) sample.ticks = std::stol(field[11]) + std::stol(field[12]);
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.find("ctxt_switches:") != std::string::npos) {
+      sample.switches += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return sample;
+}
+
+long peakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// ---- One run of one program ----
+
+struct Transition {
+  VTermKey key;
+  std::function<bool(const PtyProgram&)> shown;
+};
+
+struct Subject {
+  std::string name;
+  std::vector<std::string> argv;
+  std::function<bool(const PtyProgram&)> firstShown;
+  Transition forward;  // F2 into a submenu, or dialog's closest
+  Transition back;     // F10 back to the main menu
+};
+
+// Every figure of one run.
+using Figures = std::map<std::string, double>;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void measureTransition(PtyProgram& program, const Transition& transition, const std::string& name,
+                       Figures& figures) {
+  const std::vector<CellLook> before = program.snapshot();
+  program.takeDrawnCells();
+  const std::size_t bytesBefore = program.bytes();
+  const auto sent = Clock::now();
+  program.sendKey(transition.key);
+  const auto shown = program.readUntil([&] { return transition.shown(program); });
+  if (!shown) throw std::runtime_error(name + " never showed:\n" + program.screenText());
+  program.readUntilQuiet();
+  const std::vector<CellLook> after = program.snapshot();
+  int changed = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) changed += !sameToTheEye(before[i], after[i]);
+  figures[name + " ms"] = millisecondsBetween(sent, *shown);
+  figures[name + " bytes"] = static_cast<double>(program.bytes() - bytesBefore);
+  figures[name + " cells drawn"] = program.takeDrawnCells();
+  figures[name + " cells changed"] = changed;
+}
+
+Figures measure(const Subject& subject, const fs::path& directory, int idleSeconds) {
+  Figures figures;
+  PtyProgram program(subject.argv, directory);
+  const auto shown = program.readUntil([&] { return subject.firstShown(program); });
+  if (!shown) {
+    throw std::runtime_error(subject.name + ": no first picture:\n" + program.screenText());
+  }
+  figures["first frame ms"] = millisecondsBetween(program.started(), *shown);
+  program.readUntilQuiet();
+  figures["first frame bytes"] = static_cast<double>(program.bytes());
+
+  const ProcessSample before = sampleProcess(program.pid());
+  const std::size_t bytesBefore = program.bytes();
+  program.readFor(std::chrono::seconds(idleSeconds));
+  const ProcessSample after = sampleProcess(program.pid());
+  figures["idle CPU ticks"] = static_cast<double>(after.ticks - before.ticks);
+  figures["idle wake-ups"] = static_cast<double>(after.switches - before.switches);
+  figures["idle bytes"] = static_cast<double>(program.bytes() - bytesBefore);
+
+  measureTransition(program, subject.forward, "forward", figures);
+  measureTransition(program, subject.back, "back", figures);
+  figures["peak resident kB"] = static_cast<double>(peakResidentKb(program.pid()));
+  return figures;
+}
+
+// ---- The two programs ----
+
+bool showsPicture(const PtyProgram& program, const ScreenModel& picture) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& want = picture.cell(row, column);
+      CellLook expected;
+      appendUtf8(expected.text, cp437ToUnicode(want.ch));
+      expected.fg = kAnsi[want.fg & 7] + (want.fg & 8);
+      expected.bg = kAnsi[want.bg & 7];
+      expected.blink = want.fg >= 16;
+      if (!sameToTheEye(program.cell(row, column), expected)) return false;
+    }
+  }
+  return true;
+}
+
+VTermKey functionKey(int n) {
+  return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
+}
+
+Subject modemenuSubject(const fs::path& binary, const ScreenModel& mainMenu,
+                        const ScreenModel& submenu) {
+  Subject s{"modemenu", {binary.string()}, {}, {}, {}};
+  s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
+  s.forward = {functionKey(2), [&submenu](auto& p) { return showsPicture(p, submenu); }};
+  s.back = {functionKey(10), [&mainMenu](auto& p) { return showsPicture(p, mainMenu); }};
+  return s;
+}
+
+std::vector<std::string> dialogMenu(const MenuText& menu) {
+  std::vector<std::string> args{"--menu", menu.heading, std::to_string(kRows),
+                                std::to_string(kColumns), std::to_string(menu.items.size())};
+  for (const auto& [tag, text] : menu.items) {
+    args.push_back(tag);
+    args.push_back(text);
+  }
+  return args;
+}
+
+// Whether every text of `menu` shows, its buttons too, and none of `gone`.
+bool showsMenu(const PtyProgram& program, const MenuText& menu, const MenuText& gone) {
+  const std::string screen = program.screenText();
+  auto shows = [&](const std::string& text) { return screen.find(text) != std::string::npos; };
+  if (!shows(menu.heading) || !shows("<  OK  >") || !shows("<Cancel>")) return false;
+  for (const auto& item : menu.items) {
+    if (!shows(item.second)) return false;
+  }
+  for (const auto& item : gone.items) {
+    const bool shared = item.second.empty() || item.second == menu.heading ||
+                        std::any_of(menu.items.begin(), menu.items.end(),
+                                    [&](const auto& mine) { return mine.second == item.second; });
+    if (!shared && shows(item.second)) return false;
+  }
+  return true;
+}
+
+// dialog has no submenu inside one menu, so its closest to F2 and F10 is a chain of three
+// menus in one process: Enter on the main menu brings the area's menu, Enter there brings
+// the main menu again, each a whole new picture as F2 and F10 bring one.
+Subject dialogSubject(const fs::path& dialog, const MenuText& mainMenu, const MenuText& area) {
+  Subject s{"dialog", {dialog.string(), "--output-fd", "3"}, {}, {}, {}};
+  const MenuText* chain[] = {&mainMenu, &area, &mainMenu};
+  for (const MenuText* menu : chain) {
+    if (menu != chain[0]) s.argv.push_back("--and-widget");
+    for (std::string& arg : dialogMenu(*menu)) s.argv.push_back(std::move(arg));
+  }
+  s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, mainMenu, MenuText{}); };
+  s.forward = {VTERM_KEY_ENTER,
+               [&area, &mainMenu](auto& p) { return showsMenu(p, area, mainMenu); }};
+  s.back = {VTERM_KEY_ENTER, [&mainMenu, &area](auto& p) { return showsMenu(p, mainMenu, area); }};
+  return s;
+}
+
+// ---- The report ----
+
+struct Spread {
+  double median, low, high;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+std::string formatted(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, value == static_cast<long>(value) ? "%.0f" : "%.2f", value);
+  return text;
+}
+
+std::string withSpread(const Spread& s) {
+  return formatted(s.median) + " [" + formatted(s.low) + ".." + formatted(s.high) + "]";
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+const char* const kRowNames[] = {
+    "first frame ms",      "first frame bytes",     "forward ms",     "forward bytes",
+    "forward cells drawn", "forward cells changed", "back ms",        "back bytes",
+    "back cells drawn",    "back cells changed",    "idle CPU ticks", "idle wake-ups",
+    "idle bytes",          "peak resident kB"};
+
+void printTable(const std::map<std::string, std::vector<Figures>>& runs, bool withDialog) {
+  std::cout << padded("", 24) << padded("modemenu median [min..max]", 30)
+            << (withDialog ? padded("dialog median [min..max]", 30) + "ratio" : "") << "\n";
+  for (const char* name : kRowNames) {
+    auto column = [&](const std::string& subject) {
+      std::vector<double> values;
+      for (const Figures& f : runs.at(subject)) values.push_back(f.at(name));
+      return spreadOf(values);
+    };
+    const Spread ours = column("modemenu");
+    std::cout << padded(name, 24) << padded(withSpread(ours), 30);
+    if (withDialog) {
+      const Spread theirs = column("dialog");
+      std::cout << padded(withSpread(theirs), 30)
+                << (theirs.median != 0 ? formatted(ours.median / theirs.median) : "-");
+    }
+    std::cout << "\n";
+  }
+}
+
+double medianOf(const std::vector<Figures>& runs, const std::string& name) {
+  std::vector<double> values;
+  for (const Figures& f : runs) values.push_back(f.at(name));
+  return spreadOf(values).median;
+}
+
+struct Floors {
+  std::size_t first, forward, back;
+  int forwardChanged, backChanged;
+};
+
+void printFloorsAndTargets(const std::map<std::string, std::vector<Figures>>& runs,
+                           const Floors& floor, bool withDialog) {
+  const auto& ours = runs.at("modemenu");
+  auto median = [&](const std::string& name) { return medianOf(ours, name); };
+  auto ratio = [](double a, double b) { return formatted(a / b); };
+  std::cout << "\nfloor (fewest bytes any program needs, from the screen model):\n"
+            << "  main menu from scratch " << floor.first << " bytes; first frame "
+            << ratio(median("first frame bytes"), floor.first) << " x floor\n"
+            << "  F2 into the submenu    " << floor.forward << " bytes for " << floor.forwardChanged
+            << " changed cells; sent " << ratio(median("forward bytes"), floor.forward)
+            << " x floor\n"
+            << "  F10 back               " << floor.back << " bytes for " << floor.backChanged
+            << " changed cells; sent " << ratio(median("back bytes"), floor.back) << " x floor\n";
+
+  std::cout << "\ntargets:\n";
+  auto target = [](bool met, const std::string& text) {
+    std::cout << "  " << (met ? "met   " : "MISSED") << "  " << text << "\n";
+  };
+  if (withDialog) {
+    const auto& theirs = runs.at("dialog");
+    target(median("first frame ms") <= medianOf(theirs, "first frame ms"),
+           "first frame no slower than dialog's");
+    target(median("peak resident kB") <= medianOf(theirs, "peak resident kB"),
+           "peak memory no larger than dialog's");
+  }
+  target(median("first frame bytes") <= 1.25 * static_cast<double>(floor.first),
+         "first-frame bytes at most 1.25 x floor");
+  target(median("forward cells drawn") <= median("forward cells changed") * 1.25 &&
+             median("back cells drawn") <= median("back cells changed") * 1.25 &&
+             median("forward bytes") <= 1.25 * static_cast<double>(floor.forward) &&
+             median("back bytes") <= 1.25 * static_cast<double>(floor.back),
+         "a transition sends only what changed (cells drawn and bytes within 1.25 x)");
+  double worstTicks = 0, worstWakeUps = 0;
+  for (const Figures& f : ours) {
+    worstTicks = std::max(worstTicks, f.at("idle CPU ticks"));
+    worstWakeUps = std::max(worstWakeUps, f.at("idle wake-ups"));
+  }
+  target(worstTicks <= 1 && worstWakeUps == 0,
+         "idle: at most 1 clock tick and no wake-ups in every run");
+}
+
+// ---- Start ----
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--binary") {
+      options.binary = value;
+    } else if (name == "--demo") {
+      options.demo = value;
+    } else if (name == "--dialog") {
+      options.dialog = value;
+    } else if (name == "--runs") {
+      options.runs = std::max(1, std::stoi(value));
+    } else if (name == "--idle") {
+      options.idleSeconds = std::max(1, std::stoi(value));
+    } else {
+      throw std::runtime_error("unknown option " + name);
+    }
+  }
+  if (options.binary.empty() || options.demo.empty()) {
+    throw std::runtime_error(
+        "usage: modemenu_terminal_bench --binary PATH --demo DIR [--dialog PATH] [--runs N] "
+        "[--idle SECONDS]");
+  }
+  return options;
+}
+
+// A fresh copy of the demo directory, removed again at the end.
+struct DemoCopy {
+  explicit DemoCopy(const fs::path& demo) {
+    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory");
+    path = pattern;
+    fs::copy(demo, path, fs::copy_options::recursive);
+  }
+  ~DemoCopy() { fs::remove_all(path); }
+  fs::path path;
+};
+
+int run(const Options& options) {
+  const fs::path binary = fs::absolute(options.binary);
+  const DemoCopy demo(options.demo);
+  fs::current_path(demo.path);
+  const ScreenModel mainMenu = pictureAfter({});
+  const ScreenModel submenu = pictureAfter({2});
+  const Floors floor{floorBytes(mainMenu), floorBytes(mainMenu, submenu),
+                     floorBytes(submenu, mainMenu), changedCells(mainMenu, submenu),
+                     changedCells(submenu, mainMenu)};
+
+  const bool withDialog = access(options.dialog.c_str(), X_OK) == 0;
+  std::vector<Subject> subjects{modemenuSubject(binary, mainMenu, submenu)};
+  const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
+  if (withDialog) subjects.push_back(dialogSubject(options.dialog, mainText, areaText));
+
+  std::cout << "modemenu_terminal_bench: " << options.runs << " runs of each, alternating; "
+            << "80 x 25 pseudo-terminal, TERM=xterm-256color, LC_ALL=C.UTF-8; idle "
+            << options.idleSeconds << " s; " << sysconf(_SC_NPROCESSORS_ONLN) << " cores\n";
+  if (!withDialog) {
+    std::cout << "dialog not found at " << options.dialog
+              << ": tools/ensure-packages installs it; measuring modemenu alone\n";
+  }
+  std::cout << "forward: modemenu F2 (area 2), dialog Enter (the next menu of a chain); "
+               "back: modemenu F10, dialog Enter (the main menu again)\n\n";
+
+  std::map<std::string, std::vector<Figures>> runs;
+  for (int i = 0; i < options.runs; ++i) {
+    for (const Subject& subject : subjects) {
+      runs[subject.name].push_back(measure(subject, demo.path, options.idleSeconds));
+    }
+  }
+  printTable(runs, withDialog);
+  printFloorsAndTargets(runs, floor, withDialog);
+  return 0;
+}
+
+}  // namespace
+}  // namespace modemenu::bench
+
+int main(int argc, char** argv) {
+  try {
+    return modemenu::bench::run(modemenu::bench::parseOptions(argc, argv));
+  } catch (const std::exception& e) {
+    std::cerr << "modemenu_terminal_bench: " << e.what() << "\n";
+    return 1;
+  }
+}
