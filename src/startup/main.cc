@@ -1,8 +1,9 @@
 // The program's entry: the command line, the real terminal, then the screens.
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "console/terminal/curses_terminal.h"
@@ -16,7 +17,14 @@ int main(int argc, char** argv) {
 
   // Options are answered before the terminal is touched.
   const CommandLine commandLine = readCommandLine({argv + 1, argv + argc});
-  if (std::optional<int> status = answerOption(commandLine, std::cout, std::cerr)) return *status;
+  // Answered through string streams: the standard streams would cost memory the menu needs
+  // for nothing else.
+  std::ostringstream out, err;
+  if (std::optional<int> status = answerOption(commandLine, out, err)) {
+    std::fputs(out.str().c_str(), stdout);
+    std::fputs(err.str().c_str(), stderr);
+    return *status;
+  }
 
   CursesTerminal terminal;
   Console console(terminal, commandLine.word);
