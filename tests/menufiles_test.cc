@@ -43,6 +43,18 @@ TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
   EXPECT_EQ(readMenuTitle(files.console, "SUBMENU3.DAT"), "AREA 3");
 }
 
+TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
+  TempDir dir;
+  Submenu handMade = test::sampleSubmenu(1);
+  std::string bytes = submenuBytes(handMade);
+  bytes.replace(bytes.find("DESCRIPTION 1_2"), 15, "\"LEFT, THEN RIGHT\"");
+  Submenu read = readBack(dir, bytes);
+  ASSERT_EQ(read.entries[1].description, "LEFT, THEN RIGHT");
+  Files files;
+  writeSubmenu(files.console, "SUBMENU1.DAT", read);
+  EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), read);
+}
+
 TEST(MenuFilesSubmenu, FieldRules) {
   TempDir dir;
   const Submenu sample = test::sampleSubmenu(1);

@@ -3,6 +3,17 @@
 #include "console/console.h"
 
 namespace modemenu {
+namespace {
+
+// A hand-edited file may hold a quoted field with a comma or a line end in it; written bare
+// it would split on the next read and shift every later field, so it goes back in quotes
+// (such a field never holds a quote). Fields typed in the editor never need them.
+std::string asLine(const std::string& field) {
+  if (field.find_first_of(",\r\n") == std::string::npos) return field;
+  return '"' + field + '"';
+}
+
+}  // namespace
 
 std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
 std::string submenuFileName(int area) { return areaBaseName(area) + ".DAT"; }
@@ -28,10 +39,10 @@ Submenu readSubmenu(Console& console, std::string_view fileName) {
 
 void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu) {
   console.openForWriting(fileName);
-  console.writeLine(submenu.title);
+  console.writeLine(asLine(submenu.title));
   for (const ModeEntry& entry : submenu.entries) {
-    console.writeLine(entry.modeFileName);
-    console.writeLine(entry.description);
+    console.writeLine(asLine(entry.modeFileName));
+    console.writeLine(asLine(entry.description));
   }
   console.closeAll();
 }
