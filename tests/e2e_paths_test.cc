@@ -34,22 +34,10 @@ class E2ePaths : public ::testing::Test {
     pty.emplace(options);
   }
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    if (pty->waitUntil([&] { return pty->textAt(row, column, text.size()) == text; })) {
-      pty->settle();
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no \"" << text << "\" at " << row << ","
-                                         << column << ":\n" << pty->screenText();
+    return showsAt(*pty, row, column, text);
   }
   ::testing::AssertionResult showsMainMenu() { return shows(23, 25, "F10:  EXIT TO DOS"); }
-  ::testing::AssertionResult endsWithStatusZero() {
-    std::optional<int> status = pty->waitForExit();
-    if (!status) return ::testing::AssertionFailure() << "still running";
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-      return ::testing::AssertionFailure() << "wait status " << *status;
-    }
-    return ::testing::AssertionSuccess();
-  }
+  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
   void expectColours(int row, int column, int fg, int bg) {
     const PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg.value_or(kAnsiWhite), fg) << row << "," << column;

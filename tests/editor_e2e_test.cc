@@ -31,23 +31,10 @@ class EditorE2e : public ::testing::Test {
     ASSERT_TRUE(shows(2, 25, "FLIGHT SIMULATOR MODE SELECTOR"));
   }
 
-  // Waits until `text` stands at (row, column) and the rest of that picture has come.
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    if (pty->waitUntil([&] { return pty->textAt(row, column, text.size()) == text; })) {
-      pty->settle();
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no \"" << text << "\" at " << row << ","
-                                         << column << ":\n" << pty->screenText();
+    return showsAt(*pty, row, column, text);
   }
-  ::testing::AssertionResult endsWithStatusZero() {
-    std::optional<int> status = pty->waitForExit();
-    if (!status) return ::testing::AssertionFailure() << "still running";
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-      return ::testing::AssertionFailure() << "wait status " << *status;
-    }
-    return ::testing::AssertionSuccess();
-  }
+  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
   void openEditor() {
     pty->sendFunctionKey(9);
     ASSERT_TRUE(shows(2, 26, "FLIGHT SIMULATOR MENU EDITOR"));

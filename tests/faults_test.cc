@@ -181,21 +181,9 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
   }
 
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    if (pty->waitUntil([&] { return pty->textAt(row, column, text.size()) == text; })) {
-      pty->settle();
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no \"" << text << "\" at " << row << ","
-                                         << column << ":\n" << pty->screenText();
+    return showsAt(*pty, row, column, text);
   }
-  ::testing::AssertionResult endsWithStatusZero() {
-    std::optional<int> status = pty->waitForExit();
-    if (!status) return ::testing::AssertionFailure() << "still running";
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-      return ::testing::AssertionFailure() << "wait status " << *status;
-    }
-    return ::testing::AssertionSuccess();
-  }
+  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
   ::testing::AssertionResult showsMainMenu() { return shows(23, 25, "F10:  EXIT TO DOS"); }
 
   // Runs one save through the keys a user types; `beforeSave` runs once the area is loaded.

@@ -119,14 +119,8 @@ class Flight {
     return *pty;
   }
 
-  // Waits until `text` stands at (row, column) and the rest of that picture has come.
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    if (pty->waitUntil([&] { return pty->textAt(row, column, text.size()) == text; })) {
-      pty->settle();
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no \"" << text << "\" at " << row << "," << column
-                                         << ":\n" << pty->screenText();
+    return showsAt(*pty, row, column, text);
   }
   ::testing::AssertionResult showsMainMenu() { return shows(2, 25, kMenuTitle); }
 

@@ -327,4 +327,22 @@ std::string describeTerminalState(const termios& state) {
   return text.str();
 }
 
+::testing::AssertionResult showsAt(PtyScreen& pty, int row, int column, const std::string& text) {
+  if (pty.waitUntil([&] { return pty.textAt(row, column, text.size()) == text; })) {
+    pty.settle();
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no \"" << text << "\" at " << row << "," << column
+                                       << ":\n" << pty.screenText();
+}
+
+::testing::AssertionResult endsWithStatusZero(PtyScreen& pty) {
+  std::optional<int> status = pty.waitForExit();
+  if (!status) return ::testing::AssertionFailure() << "still running";
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    return ::testing::AssertionFailure() << "wait status " << *status;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace modemenu::test

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -123,5 +124,10 @@ class PtyScreen {
 bool sameTerminalState(const termios& a, const termios& b);
 // The settings as text, for failure messages.
 std::string describeTerminalState(const termios& state);
+
+// Waits until `text` stands at (row, column) and the rest of that picture has come.
+::testing::AssertionResult showsAt(PtyScreen& pty, int row, int column, const std::string& text);
+// Waits for the program to end and checks that it ended with status 0.
+::testing::AssertionResult endsWithStatusZero(PtyScreen& pty);
 
 }  // namespace modemenu::test

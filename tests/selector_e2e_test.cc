@@ -47,15 +47,6 @@ PtyScreen::Options menuIn(const TempDir& dir) {
   return ::testing::AssertionFailure() << "no main menu:\n" << pty.screenText();
 }
 
-::testing::AssertionResult endsWithStatusZero(PtyScreen& pty) {
-  std::optional<int> status = pty.waitForExit();
-  if (!status) return ::testing::AssertionFailure() << "still running";
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    return ::testing::AssertionFailure() << "wait status " << *status;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 TEST(SelectorE2eFlight, WholeFlightStartsTheHostAndBringsTheMenuBack) {
   TempDir dir;
   test::writeSampleMenus(dir);
