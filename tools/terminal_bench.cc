@@ -27,7 +27,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -91,11 +90,18 @@ MenuText menuText(const ScreenModel& picture) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
   };
   MenuText menu{inner(2), {}};
-  const std::regex item("(F[0-9]+):(?: +(.*))?");
   for (int row = 4; row < kRows; ++row) {
-    std::smatch match;
+    // A key line: "F", digits, a colon, then blanks and its text (or nothing).
     const std::string text = inner(row);
-    if (std::regex_match(text, match, item)) menu.items.push_back({match[1], match[2]});
+    const std::size_t colon = text.find(':');
+    if (colon < 2 || text[0] != 'F' ||
+        text.find_first_not_of("0123456789", 1) != colon) {
+      continue;
+    }
+    const std::size_t start = text.find_first_not_of(' ', colon + 1);
+    if (start == colon + 1) continue;  // text right after the colon is no key line
+    menu.items.push_back({text.substr(0, colon),
+                          start == std::string::npos ? std::string() : text.substr(start)});
   }
   return menu;
 }

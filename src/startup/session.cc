@@ -9,7 +9,7 @@ StartupSettings settingsFromCommandTail(const std::string& tail) {
   settings.simulatorVersion = (!tail.empty() && tail.back() == '3') ? 3 : 4;
   char first = tail.empty() ? '\0' : tail.front();
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  settings.displayMode = (first == 'M') ? "" : "C";
+  if (first == 'M') settings.displayMode.clear();  // monochrome; colour otherwise
   return settings;
 }
 
