@@ -7,30 +7,13 @@
 #include <vector>
 
 #include "console/terminal/painter.h"
+#include "xterm_strings.h"
 
 namespace modemenu {
 namespace {
 
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
-
-TerminalStrings xtermStrings() {
-  TerminalStrings t;
-  t.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  t.cursorHome = "\x1b[H";
-  t.columnAddress = "\x1b[%i%p1%dG";
-  t.cursorRight = "\x1b[%p1%dC";
-  t.carriageReturn = "\r";
-  t.clearScreen = "\x1b[H\x1b[2J";
-  t.eraseCharacters = "\x1b[%p1%dX";
-  t.attributesOff = "\x1b(B\x1b[m";
-  t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-  t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-  t.autoWrap = true;
-  t.deferredWrap = true;
-  t.erasesInColour = true;
-  return t;
-}
 
 // A double frame in `frame` with a heading and nine entries in `text`.
 std::vector<Look> menuPicture(std::int8_t frame, std::int8_t text, const std::string& entry) {

@@ -1,9 +1,11 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "console/shell.h"
+#include "console/text.h"
 
 namespace modemenu {
 namespace {
@@ -67,10 +69,11 @@ void Console::printKeyLabelLine(int key, std::string_view text) {
   screen_.lineEnd();
 }
 
-std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline) {
+std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline,
+                                        CursorShape cursor) {
   terminal_.takeKeys(keys_);
   if (keys_.empty()) {
-    show();
+    show(cursor);
     while (keys_.empty()) {
       if (deadline && terminal_.now() >= *deadline) return std::nullopt;
       terminal_.waitForKeys(keys_, deadline);
@@ -119,9 +122,10 @@ void Console::pause(int seconds) {
                                               static_cast<long long>(ticks * 1'000'000 / 18.2));
   terminal_.takeKeys(keys_);  // keys already waiting do not end the pause
   show();
-  std::deque<KeyName> arrived;
-  while (arrived.empty() && terminal_.now() < deadline) terminal_.waitForKeys(arrived, deadline);
-  for (KeyName& key : arrived) keys_.push_back(std::move(key));
+  const std::size_t waiting = keys_.size();
+  while (keys_.size() == waiting && terminal_.now() < deadline) {
+    terminal_.waitForKeys(keys_, deadline);
+  }
 }
 
 void Console::runCommand(std::string_view commandLine) {
@@ -131,13 +135,8 @@ void Console::runCommand(std::string_view commandLine) {
 }
 
 std::string Console::commandTail() const {
-  std::string tail = commandLine_;
-  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
-                                                                  : tail.find_first_not_of(' '));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return upperCased(commandLine_.substr(std::min(commandLine_.find_first_not_of(' '),
+                                                 commandLine_.size())));
 }
 
 void Console::endProgram() {

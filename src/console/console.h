@@ -71,8 +71,10 @@ class Console {
   void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
 
  private:
-  // The next key, the screen shown first if none is waiting; none once `deadline` passes.
-  std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline);
+  // The next key, the screen shown first (the cursor as asked) if none is waiting; none once
+  // `deadline` passes.
+  std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline,
+                                 CursorShape cursor = CursorShape::Hidden);
   KeyName nextMenuKey();
 
   ScreenModel screen_;

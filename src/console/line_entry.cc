@@ -181,13 +181,8 @@ std::string Console::readLine() {
   LineEditor editor(screen_);
   for (;;) {
     editor.placeCursor();
-    terminal_.takeKeys(keys_);
-    if (keys_.empty()) {
-      show(editor.insertMode() ? CursorShape::Block : CursorShape::Underline);
-      while (keys_.empty()) terminal_.waitForKeys(keys_, std::nullopt);
-    }
-    KeyName key = std::move(keys_.front());
-    keys_.pop_front();
+    KeyName key =
+        *nextKey(std::nullopt, editor.insertMode() ? CursorShape::Block : CursorShape::Underline);
 
     if (isExtended(key)) {
       applyExtendedKey(editor, static_cast<std::uint8_t>(key[1]), terminal_);

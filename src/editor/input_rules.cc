@@ -2,13 +2,6 @@
 
 namespace modemenu {
 
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool holdsComma(std::string_view text) { return text.find(',') != std::string_view::npos; }
 
 bool startsWithQuote(std::string_view text) {

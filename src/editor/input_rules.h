@@ -3,14 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/text.h"
 #include "startup/session.h"
 
 namespace modemenu {
 
 // Typed text as a menu file can hold it, and the refusal of text it cannot.
-
-// Only a to z become A to Z; every other character stays as it is.
-std::string upperCased(std::string text);
 
 // A comma ends a field of a menu file, so a field holding one would not read back.
 bool holdsComma(std::string_view text);

@@ -1,5 +1,6 @@
 #include "startup/session.h"
 
+#include "console/text.h"
 #include "selector/main_menu.h"
 
 namespace modemenu {
@@ -7,9 +8,8 @@ namespace modemenu {
 StartupSettings settingsFromCommandTail(const std::string& tail) {
   StartupSettings settings;
   settings.simulatorVersion = (!tail.empty() && tail.back() == '3') ? 3 : 4;
-  char first = tail.empty() ? '\0' : tail.front();
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-  if (first == 'M') settings.displayMode.clear();  // monochrome; colour otherwise
+  const std::string first = upperCased(tail.substr(0, 1));
+  if (first == "M") settings.displayMode.clear();  // monochrome; colour otherwise
   return settings;
 }
 

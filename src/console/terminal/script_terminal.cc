@@ -32,8 +32,9 @@ void ScriptTerminal::takeKeys(std::deque<KeyName>& keys) {
 }
 
 void ScriptTerminal::waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) {
+  const std::size_t waiting = keys.size();  // keys already waiting do not end the wait
   takeKeys(keys);
-  if (!keys.empty()) return;
+  if (keys.size() > waiting) return;
   if (script_.empty()) {
     if (!deadline) throw Exhausted{};
     if (*deadline > now_) now_ = *deadline;

@@ -42,8 +42,8 @@ class Terminal {
   virtual void show(const ScreenModel& screen, CursorShape cursor) = 0;
   // Appends every key that has arrived to `keys`, without waiting.
   virtual void takeKeys(std::deque<KeyName>& keys) = 0;
-  // Waits until at least one key has arrived (appending it to `keys`) or `deadline`
-  // has passed; no deadline waits for a key however long it takes.
+  // Waits until at least one more key has arrived (appending it to `keys`; keys already in
+  // `keys` do not count) or `deadline` has passed; no deadline waits however long it takes.
   virtual void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) = 0;
   virtual Clock::time_point now() = 0;
   virtual void beep() = 0;
