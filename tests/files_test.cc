@@ -496,7 +496,7 @@ TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
 
 // A read that runs out of memory is a failed read like any other, not an end of the program.
 TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address than any limit";
   TempDir dir;
   ASSERT_TRUE(makeSparse("BIG.DAT", 64 << 20));
   EXPECT_TRUE(inChild([] {

@@ -141,7 +141,9 @@ Screen saveLoadedSubmenu(Session& s) {
   const std::string fileName = w.editedSubmenu + ".DAT";
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
   // The area as written, other copies' saves included, is what the editor shows next.
-  const auto save = [&] { w.loadedSubmenu = saveEntry(s.console, fileName, w.editedEntry, edited); };
+  const auto save = [&] {
+    w.loadedSubmenu = saveEntry(s.console, fileName, w.editedEntry, edited);
+  };
   if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
   return Screen{entryEditor};
 }
