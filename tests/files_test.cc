@@ -453,14 +453,6 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// A sparse file of `size` bytes, or false where the file system cannot hold one.
-bool makeSparse(const std::string& name, std::uintmax_t size) {
-  std::error_code error;
-  std::ofstream(name, std::ios::binary);
-  fs::resize_file(name, size, error);
-  return !error;
-}
-
 // Bytes this process has read through read(2) and its kin so far.
 long long bytesRead() {
   std::ifstream io("/proc/self/io");
@@ -474,8 +466,8 @@ long long bytesRead() {
 
 TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
   TempDir dir;
-  if (!makeSparse("HUGE.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
-  ASSERT_TRUE(makeSparse("OVER.DAT", TextFiles::kReadLimit + 1));
+  if (!test::makeSparseFile("HUGE.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
+  ASSERT_TRUE(test::makeSparseFile("OVER.DAT", TextFiles::kReadLimit + 1));
   dir.write("SMALL.DAT", std::string(4 << 20, 'A'));
   TextFiles files;
   const long long before = bytesRead();
@@ -498,7 +490,7 @@ TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
 TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address than any limit";
   TempDir dir;
-  ASSERT_TRUE(makeSparse("BIG.DAT", 64 << 20));
+  ASSERT_TRUE(test::makeSparseFile("BIG.DAT", 64 << 20));
   EXPECT_TRUE(inChild([] {
     std::ifstream statm("/proc/self/statm");
     long long pages = 0;

@@ -74,6 +74,13 @@ bool becomeNobody(const std::vector<gid_t>& groups) {
          setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
+bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {
+  std::ofstream(path, std::ios::binary);
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return !error;
+}
+
 std::string submenuBytes(const Submenu& submenu) {
   std::string bytes = submenu.title + "\r\n";
   for (const ModeEntry& entry : submenu.entries) {

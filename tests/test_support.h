@@ -49,6 +49,10 @@ bool runningAsRoot();
 // of `groups` only.
 bool becomeNobody(const std::vector<gid_t>& groups = {});
 
+// A sparse file of `size` bytes (no block written), or false where the file system cannot
+// hold one.
+bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);
+
 // The bytes of a menu file holding `submenu`: 19 lines, each ended by CR LF.
 std::string submenuBytes(const Submenu& submenu);
 // A sample area: title "AREA n", entries with mode names "An_k" and descriptions.
