@@ -1,7 +1,7 @@
 #pragma once
 
-// What both fuzz targets share: a private working directory and plain file access that
-// does not go through the file layer under test.
+// What the fuzz targets share: a private working directory, plain file access that does
+// not go through the file layer under test, and an area read apart from the program.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "console/console.h"
+#include "console/terminal/script_terminal.h"
+#include "menufiles/submenu_file.h"
 
 namespace modemenu::fuzz {
 
@@ -59,6 +63,27 @@ inline std::string trimmedAsRead(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   text.erase(0, std::min(text.find_first_not_of(" \t"), text.size()));
   return text;
+}
+
+// Reads an area file through the file layer, apart from the program's own console;
+// nothing when it cannot be read.
+inline std::optional<modemenu::Submenu> readArea(const std::string& fileName) {
+  modemenu::ScriptTerminal quiet;
+  modemenu::Console reader(quiet, "");
+  try {
+    return modemenu::readSubmenu(reader, fileName);
+  } catch (const modemenu::Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The bytes of an area as the program writes it when every field is written bare.
+inline std::string bareBytes(const modemenu::Submenu& submenu) {
+  std::string bytes = submenu.title + "\r\n";
+  for (const modemenu::ModeEntry& entry : submenu.entries) {
+    bytes += entry.modeFileName + "\r\n" + entry.description + "\r\n";
+  }
+  return bytes;
 }
 
 // Stops the run with a message the fuzzer keeps beside the input that caused it.

@@ -1,12 +1,15 @@
 // The whole program on the script terminal, from start-up, with an arbitrary stream of keys
-// and typed text over seven area files in a private directory. Programs are recorded, not
-// started; ending the program unwinds back here; a wait with no key left ends the run.
+// and typed text over seven area files in a private directory, one of which may hold
+// arbitrary bytes. Programs are recorded, not started; ending the program unwinds back
+// here; a wait with no key left ends the run.
 //
 // Every time the program looks for a key, each area file whose bytes changed since the
-// last look is checked: it holds exactly 19 CR LF lines, and reading it gives those lines
-// less the blanks that reading drops. A save from the entry editor must read back as the
-// editor's loaded area; a title change must keep the nine entries the file held before.
-// After the run no temporary file may be left behind.
+// last look is checked. It must read back as the file it replaced with only the saved
+// fields changed: every field taken from the old file exactly, the typed ones less the
+// blanks that reading drops. A save from the entry editor must read back as the editor's
+// loaded area (its typed entry likewise); a title change must keep the nine entries. A file
+// that the program could have written itself is written byte for byte as before, with
+// only the saved lines changed. After the run no temporary file may be left behind.
 
 #include <sys/stat.h>
 
@@ -38,37 +41,12 @@ class CheckingTerminal : public ScriptTerminal {
   }
 };
 
-Submenu trimmed(Submenu submenu) {
-  submenu.title = fuzz::trimmedAsRead(submenu.title);
-  for (ModeEntry& entry : submenu.entries) {
-    entry.modeFileName = fuzz::trimmedAsRead(entry.modeFileName);
-    entry.description = fuzz::trimmedAsRead(entry.description);
-  }
+// The area with entry `k` as reading gives back what the editor typed there.
+Submenu typedEntryAsRead(Submenu submenu, int k) {
+  ModeEntry& entry = submenu.entries[k - 1];
+  entry.modeFileName = fuzz::trimmedAsRead(entry.modeFileName);
+  entry.description = fuzz::trimmedAsRead(entry.description);
   return submenu;
-}
-
-// The 19 lines of a file as the program writes it, or nothing when it is not such a file.
-std::optional<std::vector<std::string>> crlfLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) return std::nullopt;
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  if (lines.size() != 19) return std::nullopt;
-  return lines;
-}
-
-// Reads an area file through the file layer, apart from the program's own console.
-std::optional<Submenu> readBack(const std::string& fileName) {
-  ScriptTerminal quiet;
-  Console reader(quiet, "");
-  try {
-    return readSubmenu(reader, fileName);
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
 }
 
 class SaveChecker {
@@ -101,27 +79,35 @@ class SaveChecker {
   void remember(int area) {
     identities_[area - 1] = identity(submenuFileName(area));
     known_[area - 1] = fuzz::readFile(submenuFileName(area));
-    read_[area - 1] = readBack(submenuFileName(area));
+    read_[area - 1] = fuzz::readArea(submenuFileName(area));
   }
 
   void checkSaved(int area, const std::string& bytes) {
     const std::string name = submenuFileName(area);
-    const auto lines = crlfLines(bytes);
-    if (!lines) fuzz::fault(name + " was saved without its 19 CR LF lines");
-    Submenu stored;
-    stored.title = (*lines)[0];
-    for (int k = 0; k < 9; ++k) {
-      stored.entries[k] = {(*lines)[1 + 2 * k], (*lines)[2 + 2 * k]};
-    }
-    const std::optional<Submenu> read = readBack(name);
-    if (!read || *read != trimmed(stored)) fuzz::fault(name + " does not read back as written");
+    const std::optional<Submenu>& before = read_[area - 1];
+    if (!before) fuzz::fault(name + " was saved although it could not be read");
+    const std::optional<Submenu> read = fuzz::readArea(name);
+    if (!read) fuzz::fault(name + " was saved so that it cannot be read");
+    // The file before could have come from the program itself: only the saved lines change.
+    const bool wellFormed = known_[area - 1] == fuzz::bareBytes(*before);
 
     const Working& w = session_.working;
     if (w.editedSubmenu + ".DAT" == name) {
-      // Saved from the entry editor, which keeps what it stored as its loaded area.
-      if (*read != trimmed(w.loadedSubmenu)) fuzz::fault(name + " is not the edited area");
-    } else if (read_[area - 1] && read_[area - 1]->entries != read->entries) {
-      fuzz::fault(name + " lost its entries in a title change");
+      // Saved from the entry editor, which keeps the area as written as its loaded area.
+      const int k = w.editedEntry;
+      Submenu expected = *before;
+      expected.entries[k - 1] = w.loadedSubmenu.entries[k - 1];
+      if (w.loadedSubmenu != expected) fuzz::fault(name + " is not shown as written");
+      if (*read != typedEntryAsRead(expected, k)) fuzz::fault(name + " lost a field in a save");
+      if (wellFormed && bytes != fuzz::bareBytes(w.loadedSubmenu)) {
+        fuzz::fault(name + " was written otherwise than bare");
+      }
+    } else {
+      if (read->entries != before->entries) fuzz::fault(name + " lost entries in a title change");
+      const auto rest = [](const std::string& text) { return text.substr(text.find("\r\n")); };
+      if (wellFormed && rest(bytes) != rest(*known_[area - 1])) {
+        fuzz::fault(name + " changed beyond its title line");
+      }
     }
   }
 
@@ -133,7 +119,9 @@ class SaveChecker {
 
 // The directory at the start of every run: the seven sample areas, mode files for the
 // first entry of each, the two host programs, and what the first byte of the input asks for.
-void layOutDirectory(std::uint8_t flags) {
+// Returns how many bytes of the input after the first one it took.
+std::size_t layOutDirectory(const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t flags = data[0];
   fuzz::emptyDirectory();
   for (int area = 1; area <= 7; ++area) {
     std::string bytes = "AREA " + std::to_string(area) + "\r\n";
@@ -143,6 +131,16 @@ void layOutDirectory(std::uint8_t flags) {
     }
     fuzz::writeFile(submenuFileName(area), bytes);
     fuzz::writeFile("A" + std::to_string(area) + "_1.MOD", "mode");
+  }
+  std::size_t taken = 0;
+  // An area file of arbitrary bytes, as a hand-edited one may be: the area, the length and
+  // the bytes follow.
+  if ((flags & 0x20) && size >= 3) {
+    const int area = 1 + data[1] % 7;
+    const std::size_t length = std::min<std::size_t>(data[2], size - 3);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 3), length);
+    fuzz::writeFile(submenuFileName(area), bytes);
+    taken = 2 + length;
   }
   for (const char* name : {"X.MOD", "A.MOD", "FS3", "FS4"}) fuzz::writeFile(name, "x");
   std::filesystem::permissions("FS4", std::filesystem::perms::owner_exec,
@@ -158,6 +156,7 @@ void layOutDirectory(std::uint8_t flags) {
     std::filesystem::remove(submenuFileName(3));
     std::filesystem::create_directory(submenuFileName(3));
   }
+  return taken;
 }
 
 // One byte, or two, of the input as the next key of the script.
@@ -199,10 +198,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  layOutDirectory(data[0]);
+  const std::size_t laidOut = layOutDirectory(data, size);
   CheckingTerminal terminal;
   terminal.setExecutePrograms(false);
-  for (std::size_t at = 1; at < size;) at += feedKey(terminal, data + at, size - at);
+  for (std::size_t at = 1 + laidOut; at < size;) at += feedKey(terminal, data + at, size - at);
 
   Console console(terminal, kCommandLines[data[0] & 3]);
   Session session(console, settingsFromCommandTail(console.commandTail()));

@@ -233,14 +233,17 @@ TEST_F(EditorTitle, EntriesAreTakenFromTheFileAtTheMomentOfSaving) {
   EXPECT_EQ(area(1), test::submenuBytes(first));
 }
 
-TEST_F(EditorTitle, AreaFileTooShortAtSavingEndsThroughTheMissingSubmenuScreen) {
+// The save reads the file again first: a file that no longer holds all its fields cannot be
+// saved, and the report says so; the title line it still has keeps the main menu going.
+TEST_F(EditorTitle, AreaFileTooShortAtSavingIsReportedUnsaved) {
   std::string bytes = test::submenuBytes(test::sampleSubmenu(4));
   bytes.erase(bytes.find("A4_9"));
   dir.write("SUBMENU4.DAT", bytes);
   keys({9, 8, 4});
   enter("NEW TITLE");
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(textAt(screen(), 10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
+  EXPECT_EQ(textAt(screen(), 10, 9, 64),
+            "THE MENU FILE SUBMENU4.DAT COULD NOT BE SAVED.  IT IS UNCHANGED.");
   EXPECT_EQ(area(4), bytes);
 }
 

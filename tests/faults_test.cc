@@ -31,7 +31,7 @@ const std::string kNewDescription = "A LONGER DESCRIPTION OF THE FIRST FLIGHT";
 enum class Save { Title, Entry, SaveAnyway };
 // What a save ends in: the new file; the could-not-be-saved report and the main menu; the
 // report and then, as the main menu cannot read the area, the missing-area screen that ends
-// the program; or that screen alone, when the file cannot even be read again first.
+// the program.
 enum class Outcome { Saved, Unsaved, UnsavedThenMissingArea, MissingArea };
 
 struct Fault {
@@ -100,7 +100,7 @@ const Fault kFaults[] = {
      .entryOutcome = Outcome::Saved},
     {.name = "AreaFileBecameADirectory",
      .beforeSave = replaceByDirectory,
-     .titleOutcome = Outcome::MissingArea,  // title editing reads the file again first
+     .titleOutcome = Outcome::UnsavedThenMissingArea,
      .entryOutcome = Outcome::UnsavedThenMissingArea},
 };
 

@@ -1,17 +1,23 @@
 // The text files: the field rules on hand-made bytes, the name lookup of the old file
 // system, and the writing of a file as a whole with the old file kept on every failure.
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,7 +33,11 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test::TempDir;
 
-constexpr uid_t kNobody = 65534;
+using test::becomeNobody;
+using test::inChild;
+using test::kNobody;
+using test::kUsersGroup;
+using test::runningAsRoot;
 
 // The names in the current directory, sorted.
 std::vector<std::string> entries() {
@@ -43,31 +53,6 @@ struct stat statusOf(const std::string& name) {
   struct stat status {};
   EXPECT_EQ(::stat(name.c_str(), &status), 0) << name;
   return status;
-}
-
-// Runs `body` in a child process and tells whether it returned true, so that a test can
-// lower a limit or give up privileges without touching the test process.
-bool inChild(const std::function<bool()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    bool passed = false;
-    try {
-      passed = body();
-    } catch (...) {
-    }
-    _exit(passed ? 0 : 1);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-bool runningAsRoot() { return geteuid() == 0; }
-
-// In a child: carries on as an ordinary user, whom permissions apply to.
-bool becomeNobody() {
-  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
-         setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
 // The file mask set for the life of the object, then put back.
@@ -457,6 +442,305 @@ TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
     return files.readField() == "KEEP";
   }));
   EXPECT_EQ(dir.read("ROOT.DAT"), "KEEP\r\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Size
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Bytes this process has read through read(2) and its kin so far.
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
+  TempDir dir;
+  if (!test::makeSparseFile("HUGE.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
+  ASSERT_TRUE(test::makeSparseFile("OVER.DAT", TextFiles::kReadLimit + 1));
+  dir.write("SMALL.DAT", std::string(4 << 20, 'A'));
+  TextFiles files;
+  const long long before = bytesRead();
+  for (const char* name : {"HUGE.DAT", "SMALL.DAT"}) {
+    files.openForReading(name);
+    files.closeAll();
+  }
+  EXPECT_LT(bytesRead() - before, 4096) << "the test of a file's existence read it";
+  for (const char* name : {"HUGE.DAT", "OVER.DAT"}) {
+    SCOPED_TRACE(name);
+    files.openForReading(name);
+    EXPECT_THROW(files.readField(), Failure);
+    files.closeAll();
+  }
+  files.openForReading("SMALL.DAT");
+  EXPECT_EQ(files.readField(), std::string(4 << 20, 'A'));
+}
+
+// A read that runs out of memory is a failed read like any other, not an end of the program.
+TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address than any limit";
+  TempDir dir;
+  ASSERT_TRUE(test::makeSparseFile("BIG.DAT", 64 << 20));
+  EXPECT_TRUE(inChild([] {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    statm >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (16 << 20);
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
+    TextFiles files;
+    files.openForReading("BIG.DAT");
+    try {
+      files.readField();
+      return false;
+    } catch (const Failure&) {
+    }
+    files.closeAll();
+    return true;
+  }));
+}
+
+// ---------------------------------------------------------------------------------------
+// The lock that copies of the program share
+
+// The directory's lock as another copy of the program holds it: another open of ".".
+class OtherCopysLock {
+ public:
+  explicit OtherCopysLock(int operation) : fd_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(::flock(fd_, operation), 0);
+  }
+  ~OtherCopysLock() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Lets go after `delay`, from another thread.
+  std::thread releaseAfter(std::chrono::milliseconds delay) {
+    return std::thread([this, delay] {
+      std::this_thread::sleep_for(delay);
+      release();
+    });
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(FilesLock, ASaveGivesUpAfterFiveSecondsOfAnotherCopysLock) {
+  TempDir dir;
+  OtherCopysLock other(LOCK_EX);
+  TextFiles files;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(files.lockForSaving(), Failure);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+  other.release();
+  files.lockForSaving();  // the failed attempt left nothing behind
+  files.unlockSaving();
+}
+
+TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
+  TempDir dir;
+  dir.write("A.DAT", "FIELD\r\n");
+  using std::chrono::milliseconds;
+  const auto waited = [](const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::steady_clock::now() - start;
+  };
+  TextFiles files;
+  {
+    SCOPED_TRACE("a read waits for another copy's save");
+    OtherCopysLock other(LOCK_EX);
+    std::thread releaser = other.releaseAfter(milliseconds(300));
+    files.openForReading("A.DAT");
+    EXPECT_GE(waited([&] { EXPECT_EQ(files.readField(), "FIELD"); }), milliseconds(290));
+    files.closeAll();
+    releaser.join();
+  }
+  {
+    SCOPED_TRACE("a save waits for another copy's read");
+    OtherCopysLock other(LOCK_SH);
+    std::thread releaser = other.releaseAfter(milliseconds(300));
+    EXPECT_GE(waited([&] { files.lockForSaving(); }), milliseconds(290));
+    releaser.join();
+    SCOPED_TRACE("and reads its file under its own lock");
+    files.openForReading("A.DAT");
+    EXPECT_EQ(files.readField(), "FIELD");
+    files.closeAll();
+    EXPECT_THROW(files.lockForSaving(), Failure);  // it holds it already
+    files.unlockSaving();
+  }
+  {
+    SCOPED_TRACE("reads share the lock");
+    OtherCopysLock other(LOCK_SH);
+    files.openForReading("A.DAT");
+    EXPECT_LT(waited([&] { files.readField(); }), milliseconds(1000));
+    files.closeAll();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Symbolic links
+
+// A link, or a chain of links, is written through only when each link belongs to the user
+// running the program or to the owner of the file at the end; the link stays.
+TEST(FilesLinks, WrittenThroughOnlyWhenEveryLinkBelongsToTheUserOrTheFilesOwner) {
+  if (!runningAsRoot()) GTEST_SKIP() << "links of another user are planted with lchown as root";
+  struct Case {
+    const char* label;
+    std::vector<uid_t> linkOwners;  // from the name written to the link next to the file
+    uid_t fileOwner;
+    bool written;
+  };
+  const Case cases[] = {
+      {"own link", {0}, kNobody, true},
+      {"planted link", {kNobody}, 0, false},
+      {"link of the file's owner", {kNobody}, kNobody, true},
+      {"planted link behind an own one", {0, kNobody}, 0, false},
+      {"own link behind a planted one", {kNobody, 0}, 0, false},
+      {"chain of the file's owner", {kNobody, kNobody}, kNobody, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    dir.write("TARGET", "OLD\r\n");
+    ASSERT_EQ(chown("TARGET", c.fileOwner, c.fileOwner), 0);
+    std::string next = "TARGET";
+    for (std::size_t i = c.linkOwners.size(); i-- > 0;) {
+      const std::string link = i == 0 ? "CF.FS4" : "LINK" + std::to_string(i);
+      fs::create_symlink(next, link);
+      ASSERT_EQ(lchown(link.c_str(), c.linkOwners[i], c.linkOwners[i]), 0);
+      next = link;
+    }
+    TextFiles files;
+    if (c.written) {
+      files.openForWriting("CF.FS4");
+      files.writeLine("NEW");
+      files.closeAll();
+    } else {
+      EXPECT_THROW(files.openForWriting("CF.FS4"), Failure);
+    }
+    EXPECT_EQ(dir.read("TARGET"), c.written ? "NEW\r\n" : "OLD\r\n");
+    EXPECT_EQ(statusOf("TARGET").st_uid, c.fileOwner);
+    EXPECT_TRUE(fs::is_symlink("CF.FS4"));
+  }
+}
+
+// A link put in the file's place between the opening and the writing is not followed.
+TEST(FilesLinks, ALinkSwappedInAfterTheCheckIsNotFollowed) {
+  for (bool hardLinked : {false, true}) {
+    SCOPED_TRACE(hardLinked ? "rewritten in place" : "replaced");
+    TempDir dir;
+    dir.write("MENU.DAT", "OLD\r\n");
+    if (hardLinked) {
+      ASSERT_EQ(link("MENU.DAT", "OTHER.DAT"), 0);
+    }
+    dir.write("VICTIM", "KEEP\r\n");
+    TextFiles files;
+    files.openForWriting("MENU.DAT");
+    files.writeLine("NEW");
+    fs::remove("MENU.DAT");
+    fs::create_symlink("VICTIM", "MENU.DAT");
+    EXPECT_THROW(files.closeAll(), Failure);
+    EXPECT_EQ(dir.read("VICTIM"), "KEEP\r\n");
+    EXPECT_TRUE(fs::is_symlink("MENU.DAT"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ownership, permissions, ACLs and extended attributes
+
+// Every replacement keeps the file's owner, group and mode; one that the rename cannot keep
+// them for, or that the directory refuses to rename, rewrites the file in its place.
+TEST(FilesOwnership, ASaveByAnotherUserKeepsOwnerGroupAndModeInPlace) {
+  if (!runningAsRoot()) GTEST_SKIP() << "files of another user and group need root to set up";
+  struct Case {
+    const char* label;
+    mode_t directoryMode;
+    gid_t fileGroup;
+    mode_t fileMode;
+    std::vector<gid_t> saverGroups;
+  };
+  const Case cases[] = {
+      {"a member of the file's group, shared directory", 0777, kUsersGroup, 0664, {kUsersGroup}},
+      {"another user in a sticky directory", 01777, 0, 0666, {}},
+      {"set-group-id bit kept", 0777, kUsersGroup, 02664, {kUsersGroup}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_EQ(chmod(".", c.directoryMode), 0);
+    dir.write("SUBMENU1.DAT", std::string(200, 'O'));
+    ASSERT_EQ(chown("SUBMENU1.DAT", 0, c.fileGroup), 0);
+    ASSERT_EQ(chmod("SUBMENU1.DAT", c.fileMode), 0);
+    const ino_t inode = statusOf("SUBMENU1.DAT").st_ino;
+    EXPECT_TRUE(inChild([&] {
+      if (!becomeNobody(c.saverGroups)) return false;
+      TextFiles files;
+      files.openForWriting("SUBMENU1.DAT");
+      files.writeLine("NEW");
+      files.closeAll();
+      return true;
+    }));
+    const struct stat after = statusOf("SUBMENU1.DAT");
+    EXPECT_EQ(dir.read("SUBMENU1.DAT"), "NEW\r\n");
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, c.fileGroup);
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(entries(), std::vector<std::string>{"SUBMENU1.DAT"});
+  }
+}
+
+// The attribute `name` of `path`, or nothing.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+TEST(FilesOwnership, AReplacementKeepsTheACLAndTheExtendedAttributes) {
+  TempDir dir;
+  dir.write("SUBMENU1.DAT", "OLD\r\n");
+  dir.write("SUBMENU2.DAT", "OLD\r\n");  // made before the directory's default ACL
+  if (::setxattr("SUBMENU1.DAT", "user.flight", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes on this file system";
+  }
+  if (!run("setfacl -m u:65534:rw SUBMENU1.DAT && setfacl -d -m u:65534:r .")) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  const std::optional<std::string> acl = attribute("SUBMENU1.DAT", "system.posix_acl_access");
+  ASSERT_TRUE(acl);
+  const struct stat before = statusOf("SUBMENU1.DAT");
+  for (const char* name : {"SUBMENU1.DAT", "SUBMENU2.DAT"}) {
+    TextFiles files;
+    files.openForWriting(name);
+    files.writeLine("NEW");
+    files.closeAll();
+    EXPECT_EQ(dir.read(name), "NEW\r\n");
+  }
+  const struct stat after = statusOf("SUBMENU1.DAT");
+  EXPECT_NE(after.st_ino, before.st_ino) << "the owner's save is a rename";
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(attribute("SUBMENU1.DAT", "system.posix_acl_access"), acl);
+  EXPECT_EQ(attribute("SUBMENU1.DAT", "user.flight"), "kept");
+  EXPECT_EQ(attribute("SUBMENU2.DAT", "system.posix_acl_access"), std::nullopt)
+      << "the directory's default ACL is not given to a file that had none";
 }
 
 }  // namespace

@@ -55,6 +55,95 @@ TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
   EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), read);
 }
 
+// Hand-made fields that the editor could not type: each reads as the reading rules say, and
+// a save of another entry writes it in the first form that reads back as the same bytes.
+struct HandMadeField {
+  const char* label;
+  std::string line;     // as the hand-made file holds it
+  std::string field;    // as it reads
+  std::string written;  // as a save writes it back
+};
+
+const HandMadeField kHandMadeFields[] = {
+    {"PlainStaysBare", "PLAIN FIELD", "PLAIN FIELD", "PLAIN FIELD"},
+    {"LeadingTabDroppedThenBare", "\t  TABBED", "TABBED", "TABBED"},
+    {"QuotedCommaInQuotes", "\"LEFT, THEN RIGHT\"", "LEFT, THEN RIGHT", "\"LEFT, THEN RIGHT\""},
+    {"QuotedEndBlanksInQuotes", "  \"  PADDED \t\"  ", "  PADDED \t", "\"  PADDED \t\""},
+    {"QuotedLineEndsInQuotes", "\"TWO\r\nLINES\"", "TWO\r\nLINES", "\"TWO\r\nLINES\""},
+    {"CarriageReturnAfterLineFeedInQuotes", "A\n\rB", "A\rB", "\"A\rB\""},
+    {"TabBeforeQuoteKeepsTheQuote", "\t\"THE BIG ONE\" AIRSHOW", "\"THE BIG ONE\" AIRSHOW",
+     "\t\"THE BIG ONE\" AIRSHOW"},
+    {"LineFeedBeforeQuoteGivesATab", "\n\"SHOW\" FLIGHTS", "\"SHOW\" FLIGHTS",
+     "\t\"SHOW\" FLIGHTS"},
+    {"QuoteAndCarriageReturnEscaped", "12\" RULER\n\rPART TWO", "12\" RULER\rPART TWO",
+     "12\" RULER\n\rPART TWO"},
+    {"LeadingCarriageReturnAndQuote", "\n\r\"X\"\n\r", "\r\"X\"\r", "\n\r\"X\"\n\r"},
+    {"LeadingQuoteAndCarriageReturn", "\t\"Q\n\rR\t", "\"Q\rR\t", "\t\"Q\n\rR\t"},
+    {"QuoteInsideStaysBare", "AB\"C\" \t", "AB\"C\" \t", "AB\"C\" \t"},
+};
+
+class MenuFilesHandMade : public ::testing::TestWithParam<HandMadeField> {};
+
+TEST_P(MenuFilesHandMade, ReadSavedAndReadAgainByteForByteAsTitleAndAsDescription) {
+  const HandMadeField& c = GetParam();
+  for (bool inTitle : {true, false}) {
+    SCOPED_TRACE(inTitle ? "title" : "description of entry 5");
+    TempDir dir;
+    Submenu area = test::sampleSubmenu(1);
+    std::string& place = inTitle ? area.title : area.entries[4].description;
+    place = c.line;
+    Submenu expected = readBack(dir, submenuBytes(area));
+    ASSERT_EQ(inTitle ? expected.title : expected.entries[4].description, c.field);
+
+    const ModeEntry typed{"NEW", "TYPED"};
+    expected.entries[1] = typed;
+    Files files;
+    EXPECT_EQ(saveEntry(files.console, "SUBMENU1.DAT", 2, typed), expected);
+    place = c.written;
+    area.entries[1] = typed;
+    EXPECT_EQ(dir.read("SUBMENU1.DAT"), submenuBytes(area));
+    EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuFiles, MenuFilesHandMade, ::testing::ValuesIn(kHandMadeFields),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Each save takes the file as it is at that moment and changes only its own fields, so a
+// change made since the area was loaded survives, and the area comes back as written.
+TEST(MenuFilesSaves, EachSaveChangesOnlyItsOwnFieldsOfTheFileAsItIsNow) {
+  TempDir dir;
+  Submenu onDisk = test::sampleSubmenu(2);
+  onDisk.entries[0] = {"OTHER", "SAVED BY ANOTHER COPY"};
+  dir.write("SUBMENU2.DAT", submenuBytes(onDisk));
+  Files files;
+
+  const ModeEntry typed{"MINE", "  TYPED WITH END BLANKS  "};
+  Submenu expected = onDisk;
+  expected.entries[2] = typed;
+  EXPECT_EQ(saveEntry(files.console, "SUBMENU2.DAT", 3, typed), expected);
+  EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));  // typed fields go bare
+
+  expected.title = "NEW TITLE";
+  expected.entries[2].description = "TYPED WITH END BLANKS";  // as the file now reads
+  EXPECT_EQ(saveTitle(files.console, "SUBMENU2.DAT", "NEW TITLE"), expected);
+  EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));
+}
+
+TEST(MenuFilesSaves, AFileThatCannotBeReadAgainIsNotWritten) {
+  TempDir dir;
+  const std::string shortFile = "TITLE\r\nA\r\nB\r\n";
+  dir.write("SUBMENU2.DAT", shortFile);
+  Files files;
+  EXPECT_THROW(saveEntry(files.console, "SUBMENU2.DAT", 1, {"X", "Y"}), Failure);
+  Files other;
+  EXPECT_THROW(saveTitle(other.console, "SUBMENU2.DAT", "T"), Failure);
+  EXPECT_EQ(dir.read("SUBMENU2.DAT"), shortFile);
+  Files missing;
+  EXPECT_THROW(saveTitle(missing.console, "SUBMENU5.DAT", "T"), Failure);
+  EXPECT_FALSE(dir.exists("SUBMENU5.DAT"));
+}
+
 TEST(MenuFilesSubmenu, FieldRules) {
   TempDir dir;
   const Submenu sample = test::sampleSubmenu(1);

@@ -3,6 +3,9 @@
 // picture and colours, with real files in a fresh directory.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -497,15 +500,14 @@ TEST(SelectorRoutes, ModeMissingShowsTheNameAsHeldThenAnyKeyBringsTheMainMenu) {
     const char* what;
     std::string storedLine, shownName;
     KeyName dismissWith;
-    bool modeFilePresent = false, selectionIsDirectory = false, hostRefused = false;
+    bool modeFilePresent = false, hostRefused = false;
   };
   const Case cases[] = {
       {"absent", "CIRCUIT", "CIRCUIT", characterKey('x')},
       {"lower case", "circuit", "circuit", functionKey(10)},
       {"empty name", "", "", characterKey(key::Enter)},
       {"deleted", "........", "........", functionKey(3)},
-      {"no room for the selection", "CIRCUIT", "CIRCUIT ", extendedKey(scan::Up), true, true},
-      {"host cannot start", "CIRCUIT", "CIRCUIT ", characterKey(' '), true, false, true},
+      {"host cannot start", "CIRCUIT", "CIRCUIT ", characterKey(' '), true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -513,7 +515,6 @@ TEST(SelectorRoutes, ModeMissingShowsTheNameAsHeldThenAnyKeyBringsTheMainMenu) {
     test::writeSampleMenus(dir);
     writeAreaWithEntry(dir, 5, 9, c.storedLine);
     if (c.modeFilePresent) dir.write(c.storedLine + ".MOD", "");
-    if (c.selectionIsDirectory) fs::create_directory(dir.path() / "CF.FS4");
     writeRecordingHost(dir, "FS4", "CF.FS4");
     ProbeRun run;
     run.terminal.refusePrograms = c.hostRefused;
@@ -533,6 +534,90 @@ TEST(SelectorRoutes, ModeMissingShowsTheNameAsHeldThenAnyKeyBringsTheMainMenu) {
     EXPECT_EQ(run.session.route.run, &missingSubmenuRoute);
     EXPECT_FALSE(dir.exists("host.log"));
   }
+}
+
+// A selection file that cannot be opened, written or closed is reported as that, in the
+// layout of the could-not-be-saved report; the host is not started and a key brings the
+// main menu.
+class SelectorSelectionFile : public ::testing::Test {
+ protected:
+  SelectorSelectionFile() {
+    test::writeSampleMenus(dir);
+    dir.write("A1_1.MOD", "");
+    writeRecordingHost(dir, "FS3", "CF.FS3");
+    writeRecordingHost(dir, "FS4", "CF.FS4");
+  }
+
+  // Launches entry 1 of area 1 and checks the report on `name`, then the main menu.
+  static ::testing::AssertionResult reported(const std::string& word, const std::string& name) {
+    ProbeRun run(word);
+    run.terminal.feedFunctionKey(1);
+    run.terminal.feedFunctionKey(1);
+    run.terminal.feed(characterKey('x'), kLater);
+    if (run.run() != Outcome::Waiting || run.terminal.shown.size() < 2) {
+      return ::testing::AssertionFailure() << "the program did not wait twice";
+    }
+    const ScreenModel& report = run.terminal.shown.at(run.terminal.shown.size() - 2);
+    std::vector<std::string> expected(kRows);
+    expected[9] = "        THE SELECTION FILE " + name + " COULD NOT BE WRITTEN.";
+    expected[11] = "        CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
+    expected[15] = std::string(24, ' ') + "HIT ANY KEY TO RETURN TO MENU";
+    if (screenLines(report) != expected) {
+      return ::testing::AssertionFailure() << test::screenPicture(report);
+    }
+    expectRowColours(report, {{10, 4}, {12, 4}, {16, 7}});
+    if (screenPicture(run.screen()) != fixture("main_menu.txt")) {
+      return ::testing::AssertionFailure() << "no main menu after the key";
+    }
+    if (!run.terminal.programsRun().empty() || fs::exists("host.log")) {
+      return ::testing::AssertionFailure() << "the host was started";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  TempDir dir;
+};
+
+TEST_F(SelectorSelectionFile, OneThatCannotBeOpenedIsReportedUnderItsOwnName) {
+  struct Case {
+    const char* word;
+    const char* name;
+    bool directory;  // else a read-only file
+  };
+  for (const Case& c : {Case{"", "CF.FS4", true}, Case{"3", "CF.FS3", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.directory) {
+      fs::create_directory(dir.path() / c.name);
+    } else {
+      dir.write(c.name, "OLD\r\n");
+      fs::permissions(dir.path() / c.name, fs::perms::owner_read);
+    }
+    EXPECT_TRUE(reported(c.word, c.name));
+    if (!c.directory) {
+      EXPECT_EQ(dir.read(c.name), "OLD\r\n");
+    }
+  }
+}
+
+TEST_F(SelectorSelectionFile, OneThatCannotBeWrittenAfterTheLoadingScreenIsReported) {
+  dir.write("CF.FS4", "OLD SELECTION\r\n");
+  // A file size limit below the selection's 11 bytes fails the write at the close.
+  EXPECT_TRUE(test::inChild([] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0 && reported("", "CF.FS4");
+  }));
+  EXPECT_EQ(dir.read("CF.FS4"), "OLD SELECTION\r\n");
+}
+
+TEST_F(SelectorSelectionFile, OneThatIsALinkPlantedByAnotherUserIsReported) {
+  if (!test::runningAsRoot()) GTEST_SKIP() << "planting another user's link needs root";
+  dir.write("TARGET", "NOT A SELECTION\r\n");
+  fs::create_symlink("TARGET", dir.path() / "CF.FS4");
+  ASSERT_EQ(lchown((dir.path() / "CF.FS4").c_str(), test::kNobody, test::kNobody), 0);
+  EXPECT_TRUE(reported("", "CF.FS4"));
+  EXPECT_EQ(dir.read("TARGET"), "NOT A SELECTION\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "CF.FS4"));
 }
 
 TEST(SelectorRoutes, MissingOrShortSubmenuFileEndsTheProgramAfterAKey) {

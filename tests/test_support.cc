@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,6 +50,35 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+}
+
+bool inChild(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    bool passed = false;
+    try {
+      passed = body();
+    } catch (...) {
+    }
+    _exit(passed ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+bool becomeNobody(const std::vector<gid_t>& groups) {
+  return setgroups(groups.size(), groups.data()) == 0 &&
+         setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {
+  std::ofstream(path, std::ios::binary);
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return !error;
 }
 
 std::string submenuBytes(const Submenu& submenu) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,21 @@ class TempDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// Runs `body` in a child process and tells whether it returned true, so that a test can
+// lower a limit or give up privileges without touching the test process.
+bool inChild(const std::function<bool()>& body);
+
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kUsersGroup = 100;
+bool runningAsRoot();
+// In a child: carries on as the ordinary user nobody, whom permissions apply to, a member
+// of `groups` only.
+bool becomeNobody(const std::vector<gid_t>& groups = {});
+
+// A sparse file of `size` bytes (no block written), or false where the file system cannot
+// hold one.
+bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);
 
 // The bytes of a menu file holding `submenu`: 19 lines, each ended by CR LF.
 std::string submenuBytes(const Submenu& submenu);

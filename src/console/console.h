@@ -54,9 +54,25 @@ class Console {
   std::string readField() { return files_.readField(); }
   void openForWriting(std::string_view name) { files_.openForWriting(name); }
   void writeLine(std::string_view text) { files_.writeLine(text); }
+  // A field read from a file, written so that it reads back as exactly itself.
+  void writeField(std::string_view field) { files_.writeField(field); }
   void closeAll() { files_.closeAll(); }
   // Closes every file without writing what is still held; never fails.
   void discardFiles() noexcept { files_.discard(); }
+
+  // While it lives, this copy of the program holds the save lock of the current directory,
+  // so that no other copy saves or reads a menu file meanwhile. Taking it waits at most
+  // five seconds for another copy, then fails.
+  class SaveLock {
+   public:
+    explicit SaveLock(Console& console) : files_(console.files_) { files_.lockForSaving(); }
+    ~SaveLock() { files_.unlockSaving(); }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+   private:
+    TextFiles& files_;
+  };
 
   // Shell and command line.
   void runCommand(std::string_view commandLine);

@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "console/failure.h"
@@ -89,18 +94,30 @@ class FileDescriptor {
     fd_ = -1;
     return ::close(fd) == 0;
   }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
 
-// The whole file behind `fd`, in one buffer sized from the file's length.
-std::optional<std::string> readWhole(int fd, std::size_t expectedSize) {
+// The whole file behind `fd`, in one buffer sized from the file's length; nothing when it
+// cannot be read or holds more than the read limit (also when it grows past it meanwhile).
+std::optional<std::string> readWhole(int fd) {
+  constexpr auto kLimit = static_cast<std::size_t>(TextFiles::kReadLimit);
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || status.st_size > TextFiles::kReadLimit) return std::nullopt;
   // One byte of room beyond the expected size lets the final read see the end at once.
-  std::string bytes(expectedSize + 1, '\0');
+  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (filled == bytes.size()) {
+      if (filled > kLimit) return std::nullopt;
+      bytes.resize(std::min(bytes.size() * 2, kLimit + 1));
+    }
     ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
@@ -136,6 +153,36 @@ std::string directoryOf(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
+// ---------------------------------------------------------------------------------------
+// The lock that running copies share
+
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
+
+// Locks the current directory for the copies of the program among themselves, shared or
+// exclusive (`operation`), waiting at most kLockWait. A lock on the directory needs no
+// write permission, leaves no file behind, and stays the same object while the files in
+// it are replaced. Returns the locked descriptor, or -1 where the directory cannot be
+// locked at all (it cannot be opened, or the file system offers no such locks, as some
+// network file systems): the caller then goes on unlocked. Fails when another copy holds
+// the lock for longer than the wait.
+int lockCurrentDirectory(int operation) {
+  FileDescriptor directory(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    if (::flock(directory.get(), operation | LOCK_NB) == 0) return directory.release();
+    const int error = errno;
+    if (error == ENOLCK || error == EOPNOTSUPP || error == EBADF) return -1;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) throw Failure{};
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Replacing a file whole
+
 // A fresh, empty, uniquely named file in `directory`, dot-prefixed so that it never
 // collides with a name the program uses. Sets `path` to its name.
 FileDescriptor makeTemporary(const std::string& directory, std::string& path) {
@@ -155,32 +202,96 @@ void syncDirectory(const std::string& directory) {
   if (fd.valid()) syncFully(fd.get());
 }
 
-// Gives the temporary file the replaced file's owner (where allowed) and permission bits.
-// The owner goes first, as a change of owner clears the set-id bits.
-bool copyAttributes(int fd, const std::optional<struct stat>& old) {
-  if (!old) return ::fchmod(fd, creationMode()) == 0;
-  if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) return false;
+// The names of the extended attributes that `list` (llistxattr or flistxattr, bound to
+// its file) gives; nothing when they cannot be listed. A file system without extended
+// attributes gives none.
+template <typename List>
+std::optional<std::vector<std::string>> attributeNames(List list) {
+  ssize_t size = list(nullptr, 0);
+  if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return std::vector<std::string>{};
+  if (size < 0) return std::nullopt;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = list(names.data(), names.size());
+  if (size < 0) return std::nullopt;
+  names.resize(static_cast<std::size_t>(size));
+  std::vector<std::string> result;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = std::min(names.find('\0', at), names.size());
+    result.push_back(names.substr(at, end - at));
+    at = end + 1;
   }
-  return ::fchmod(fd, old->st_mode & 07777) == 0;
+  return result;
 }
 
-enum class Replacement { Done, Failed, NoTemporary };
+// Gives the file behind `fd` exactly the extended attributes of the file `source`, its
+// access ACL (system.posix_acl_access) among them. False when any of them cannot be read,
+// set or taken away, as for a saver who may not set them.
+bool copyExtendedAttributes(const std::string& source, int fd) {
+  const auto wanted = attributeNames(
+      [&](char* names, std::size_t size) { return ::llistxattr(source.c_str(), names, size); });
+  const auto present = attributeNames(
+      [&](char* names, std::size_t size) { return ::flistxattr(fd, names, size); });
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    const bool keep = std::find(wanted->begin(), wanted->end(), name) != wanted->end();
+    if (!keep && ::fremovexattr(fd, name.c_str()) != 0) return false;
+  }
+  for (const std::string& name : *wanted) {
+    const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value.data(), value.size());
+    if (got < 0) return false;
+    if (::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Gives the temporary file behind `fd` the replaced file's owner, group, extended
+// attributes and permission bits. False when any of them cannot be given, as when the saver
+// is not the owner or may not set the group. The owner goes first, as a change of owner
+// clears the set-id bits; the bits go last, as setting an access ACL sets the group bits.
+bool keepAttributes(int fd, const std::string& target, const struct stat& old) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+  }
+  if (!copyExtendedAttributes(target, fd) || ::fchmod(fd, old.st_mode & 07777) != 0 ||
+      ::fstat(fd, &now) != 0) {
+    return false;
+  }
+  return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+enum class Replacement { Done, Failed, InPlace };
 
 // Writes `bytes` to a temporary file beside `target` and renames it over the target, so the
-// target holds either its old bytes or all the new ones.
+// target holds either its old bytes or all the new ones. InPlace where the rename cannot
+// keep the old file as it was, or the directory refuses it (no room for a temporary file,
+// a sticky directory): the file is to be rewritten in its own place instead.
 Replacement replaceByRename(const std::string& target, std::string_view bytes,
                             const std::optional<struct stat>& old) {
   const std::string directory = directoryOf(target);
   std::string temporary;
   FileDescriptor fd = makeTemporary(directory, temporary);
-  if (!fd.valid()) return Replacement::NoTemporary;
-  bool written = writeAllAt(fd.get(), bytes, 0) && syncFully(fd.get()) &&
-                 copyAttributes(fd.get(), old) && fd.close() &&
-                 ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!written) {
+  if (!fd.valid()) return Replacement::InPlace;
+  const auto abandon = [&](Replacement outcome) {
     ::unlink(temporary.c_str());
-    return Replacement::Failed;
+    return outcome;
+  };
+  const bool attributesKept =
+      old ? keepAttributes(fd.get(), target, *old) : ::fchmod(fd.get(), creationMode()) == 0;
+  if (!attributesKept) return abandon(Replacement::InPlace);
+  if (!writeAllAt(fd.get(), bytes, 0) || !syncFully(fd.get()) || !fd.close()) {
+    return abandon(Replacement::Failed);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool refused = errno == EPERM || errno == EACCES;
+    return abandon(refused ? Replacement::InPlace : Replacement::Failed);
   }
   syncDirectory(directory);
   return Replacement::Done;
@@ -188,11 +299,11 @@ Replacement replaceByRename(const std::string& target, std::string_view bytes,
 
 // Rewrites `target` in its own place. The bytes beyond the old length go first, so that a
 // full disk or a size limit is met before any old byte is overwritten, and the file is
-// then cut back to its old length.
+// then cut back to its old length. A link put in the target's place is not followed.
 bool rewriteInPlace(const std::string& target, std::string_view bytes) {
-  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status;
-  if (!fd.valid() || ::fstat(fd.get(), &status) != 0) return false;
+  if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const auto oldSize = static_cast<std::size_t>(status.st_size);
   if (bytes.size() > oldSize) {
     if (!writeAllAt(fd.get(), bytes.substr(oldSize), static_cast<off_t>(oldSize))) {
@@ -209,19 +320,23 @@ bool rewriteInPlace(const std::string& target, std::string_view bytes) {
 // Replaces the whole content of `target` (created when it does not exist) with `bytes`.
 bool writeWhole(const std::string& target, std::string_view bytes) {
   struct stat status;
-  std::optional<struct stat> old;
-  if (::stat(target.c_str(), &status) == 0) old = status;
+  if (::lstat(target.c_str(), &status) != 0) {
+    return errno == ENOENT &&
+           replaceByRename(target, bytes, std::nullopt) == Replacement::Done;
+  }
+  // A link put in the checked file's place since the check is not written through.
+  if (!S_ISREG(status.st_mode)) return false;
   // Another name for the same file would lose it in a rename: write into the file itself.
-  if (old && old->st_nlink > 1) return rewriteInPlace(target, bytes);
-  switch (replaceByRename(target, bytes, old)) {
+  if (status.st_nlink > 1) return rewriteInPlace(target, bytes);
+  switch (replaceByRename(target, bytes, status)) {
     case Replacement::Done:
       return true;
     case Replacement::Failed:
       return false;
-    case Replacement::NoTemporary:
+    case Replacement::InPlace:
       break;
   }
-  return old && rewriteInPlace(target, bytes);
+  return rewriteInPlace(target, bytes);
 }
 
 // Whether a file could be created in the current directory: the proof is making one.
@@ -233,23 +348,42 @@ bool canCreateHere() {
   return true;
 }
 
-// The file that writing to the existing `entry` replaces: the entry itself, or a link's
-// target. Fails unless that is a regular file that may be written.
+// ---------------------------------------------------------------------------------------
+// Symbolic links
+
+constexpr int kLinkLimit = 40;  // as many links in a chain as the system itself follows
+
+// Where the symbolic link `link` points, as a path from the current directory.
+std::string linkTarget(const std::string& link) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) == target.size()) throw Failure{};
+  target.resize(static_cast<std::size_t>(length));
+  return target.front() == '/' ? target : directoryOf(link) + "/" + target;
+}
+
+// The file that writing to the existing `entry` replaces: the entry itself, or the file at
+// the end of a chain of links (the links stay). Every link in the chain must belong to the
+// user running the program or to the owner of that file, so that a link planted by another
+// user never leads a write elsewhere. Fails unless the file is a regular file that may be
+// written.
 std::string existingWriteTarget(const std::string& entry) {
-  struct stat status;
-  if (::lstat(entry.c_str(), &status) != 0) throw Failure{};
   std::string target = entry;
-  if (S_ISLNK(status.st_mode)) {
-    // A link is written through: its target is the file replaced, the link stays.
-    char* resolved = realpath(entry.c_str(), nullptr);
-    if (!resolved) throw Failure{};
-    target = resolved;
-    free(resolved);
-    if (::stat(target.c_str(), &status) != 0) throw Failure{};
+  std::vector<uid_t> linkOwners;
+  struct stat status;
+  for (;;) {
+    if (::lstat(target.c_str(), &status) != 0) throw Failure{};
+    if (!S_ISLNK(status.st_mode)) break;
+    if (linkOwners.size() == kLinkLimit) throw Failure{};
+    linkOwners.push_back(status.st_uid);
+    target = linkTarget(target);
+  }
+  for (const uid_t owner : linkOwners) {
+    if (owner != ::geteuid() && owner != status.st_uid) throw Failure{};
   }
   // A file without its owner's write bit is read-only, whoever runs the program.
   if (!S_ISREG(status.st_mode) || !(status.st_mode & S_IWUSR)) throw Failure{};
-  FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!probe.valid()) throw Failure{};
   return target;
 }
@@ -321,6 +455,43 @@ std::string readUnquoted(std::string_view text, std::size_t& position) {
   return field;
 }
 
+// The field that starts at `position` (blanks first skipped); nothing when only blanks are
+// left. Moves `position` past the field.
+std::optional<std::string> nextField(std::string_view text, std::size_t& position) {
+  const std::size_t start = text.find_first_not_of(' ', position);
+  if (start == std::string_view::npos) return std::nullopt;
+  position = start;
+  return text[start] == '"' ? readQuoted(text, position) : readUnquoted(text, position);
+}
+
+// Whether `line`, written with its line end, reads back as exactly `field` and nothing more.
+bool readsBackAs(const std::string& line, std::string_view field) {
+  if (line.find(kEndOfFile) != std::string::npos) return false;
+  const std::string text = line + "\r\n";
+  std::size_t position = 0;
+  const std::optional<std::string> read = nextField(text, position);
+  return read == field && position == text.size();
+}
+
+// The first form of `field` that reads back as it (see TextFiles::writeField). A field
+// holding a double quote can hold no comma, line feed, leading blank or tab or trailing
+// blank, so the last form serves every field that needs it; anything no form serves
+// (only text that reading never gives) is written bare.
+std::string lineReadingBackAs(std::string_view field) {
+  std::string bare(field);
+  if (readsBackAs(bare, field)) return bare;
+  std::string quoted = '"' + bare + '"';
+  if (readsBackAs(quoted, field)) return quoted;
+  // Blanks are skipped before the test for a quote, a tab is not; a carriage return right
+  // after a line feed belongs to the field, and the line feed is dropped.
+  std::string escaped = field.starts_with('"') ? "\t" : "";
+  for (const char c : field) {
+    if (c == '\r') escaped += '\n';
+    escaped += c;
+  }
+  return readsBackAs(escaped, field) ? escaped : bare;
+}
+
 }  // namespace
 
 void TextFiles::openForReading(std::string_view name) {
@@ -333,22 +504,34 @@ void TextFiles::openForReading(std::string_view name) {
   if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     throw Failure{};
   }
-  std::optional<std::string> bytes = readWhole(fd.get(), static_cast<std::size_t>(status.st_size));
+  readFd_ = fd.release();
+  mode_ = Mode::Reading;
+}
+
+// Takes the whole open file into memory, under the shared lock unless this program holds
+// the save lock itself.
+void TextFiles::load() {
+  FileDescriptor fd(readFd_);
+  readFd_ = -1;
+  FileDescriptor lock(saving_ ? -1 : lockCurrentDirectory(LOCK_SH));
+  std::optional<std::string> bytes = readWhole(fd.get());
   if (!bytes) throw Failure{};
   // Byte 26 ends the file for every purpose, so nothing after it is kept.
   bytes->resize(std::min(bytes->find(kEndOfFile), bytes->size()));
   content_ = std::move(*bytes);
   position_ = 0;
-  mode_ = Mode::Reading;
 }
 
 std::string TextFiles::readField() {
   if (mode_ != Mode::Reading) throw Failure{};
-  const std::string_view text = content_;
-  const std::size_t start = text.find_first_not_of(' ', position_);
-  if (start == std::string_view::npos) throw Failure{};
-  position_ = start;
-  return text[start] == '"' ? readQuoted(text, position_) : readUnquoted(text, position_);
+  try {
+    if (readFd_ >= 0) load();
+    std::optional<std::string> field = nextField(content_, position_);
+    if (!field) throw Failure{};
+    return std::move(*field);
+  } catch (const std::bad_alloc&) {
+    throw Failure{};
+  }
 }
 
 void TextFiles::openForWriting(std::string_view name) {
@@ -361,8 +544,21 @@ void TextFiles::openForWriting(std::string_view name) {
 
 void TextFiles::writeLine(std::string_view text) {
   if (mode_ != Mode::Writing) throw Failure{};
-  content_.append(text);
-  content_.append("\r\n");
+  try {
+    content_.append(text);
+    content_.append("\r\n");
+  } catch (const std::bad_alloc&) {
+    throw Failure{};
+  }
+}
+
+void TextFiles::writeField(std::string_view field) {
+  if (mode_ != Mode::Writing) throw Failure{};
+  try {
+    writeLine(lineReadingBackAs(field));
+  } catch (const std::bad_alloc&) {
+    throw Failure{};
+  }
 }
 
 void TextFiles::closeAll() {
@@ -378,10 +574,24 @@ void TextFiles::closeAll() {
 }
 
 void TextFiles::discard() noexcept {
+  if (readFd_ >= 0) ::close(readFd_);
+  readFd_ = -1;
   mode_ = Mode::None;
   content_ = std::string();
   position_ = 0;
   writePath_ = std::string();
+}
+
+void TextFiles::lockForSaving() {
+  if (saving_) throw Failure{};
+  saveLockFd_ = lockCurrentDirectory(LOCK_EX);
+  saving_ = true;
+}
+
+void TextFiles::unlockSaving() noexcept {
+  if (saveLockFd_ >= 0) ::close(saveLockFd_);
+  saveLockFd_ = -1;
+  saving_ = false;
 }
 
 }  // namespace modemenu

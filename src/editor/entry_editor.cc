@@ -137,9 +137,14 @@ Screen entryEditor(Session& s) {
 }
 
 Screen saveLoadedSubmenu(Session& s) {
-  if (!writeAreaFile(s, s.working.editedSubmenu + ".DAT", s.working.loadedSubmenu)) {
-    return Screen{saveFailureScreen};
-  }
+  Working& w = s.working;
+  const std::string fileName = w.editedSubmenu + ".DAT";
+  const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
+  // The area as written, other copies' saves included, is what the editor shows next.
+  const auto save = [&] {
+    w.loadedSubmenu = saveEntry(s.console, fileName, w.editedEntry, edited);
+  };
+  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
   return Screen{entryEditor};
 }
 

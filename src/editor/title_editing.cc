@@ -71,9 +71,8 @@ Screen titleEditing(Session& s) {
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
   const std::string fileName = w.editedSubmenu + ".DAT";
-  Submenu submenu = readSubmenu(s.console, fileName);
-  submenu.title = title;
-  if (!writeAreaFile(s, fileName, submenu)) return Screen{saveFailureScreen};
+  const auto save = [&] { saveTitle(s.console, fileName, title); };
+  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
   return returnToMainMenu(s);
 }
 

@@ -3,17 +3,6 @@
 #include "console/console.h"
 
 namespace modemenu {
-namespace {
-
-// A hand-edited file may hold a quoted field with a comma or a line end in it; written bare
-// it would split on the next read and shift every later field, so it goes back in quotes
-// (such a field never holds a quote). Fields typed in the editor never need them.
-std::string asLine(const std::string& field) {
-  if (field.find_first_of(",\r\n") == std::string::npos) return field;
-  return '"' + field + '"';
-}
-
-}  // namespace
 
 std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
 std::string submenuFileName(int area) { return areaBaseName(area) + ".DAT"; }
@@ -37,14 +26,39 @@ Submenu readSubmenu(Console& console, std::string_view fileName) {
   return submenu;
 }
 
-void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu) {
+void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu,
+                  TypedFields typed) {
+  const auto put = [&console](const std::string& field, bool wasTyped) {
+    if (wasTyped) {
+      console.writeLine(field);
+    } else {
+      console.writeField(field);
+    }
+  };
   console.openForWriting(fileName);
-  console.writeLine(asLine(submenu.title));
-  for (const ModeEntry& entry : submenu.entries) {
-    console.writeLine(asLine(entry.modeFileName));
-    console.writeLine(asLine(entry.description));
+  put(submenu.title, typed.title);
+  for (int k = 1; k <= 9; ++k) {
+    const ModeEntry& entry = submenu.entries[k - 1];
+    put(entry.modeFileName, typed.entry == k);
+    put(entry.description, typed.entry == k);
   }
   console.closeAll();
+}
+
+Submenu saveEntry(Console& console, std::string_view fileName, int entry, const ModeEntry& typed) {
+  const Console::SaveLock lock(console);
+  Submenu submenu = readSubmenu(console, fileName);
+  submenu.entries[entry - 1] = typed;
+  writeSubmenu(console, fileName, submenu, {.entry = entry});
+  return submenu;
+}
+
+Submenu saveTitle(Console& console, std::string_view fileName, const std::string& typedTitle) {
+  const Console::SaveLock lock(console);
+  Submenu submenu = readSubmenu(console, fileName);
+  submenu.title = typedTitle;
+  writeSubmenu(console, fileName, submenu, {.title = true});
+  return submenu;
 }
 
 }  // namespace modemenu

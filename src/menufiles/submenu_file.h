@@ -32,7 +32,24 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(Console& console, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(Console& console, std::string_view fileName);
-// The whole file, 19 lines; a failure leaves the old file as it was.
-void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu);
+
+// The fields of an area that were typed in the editor; every other field was read from the
+// file. A typed field is written as it is (its end blanks go on the next read, as for any
+// line); a field read from the file is written so that it reads back as exactly itself.
+struct TypedFields {
+  bool title = false;
+  int entry = 0;  // 1..9, or 0 for none
+};
+
+// The whole file, 19 fields; a failure leaves the old file as it was.
+void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu,
+                  TypedFields typed = {});
+
+// The editor's saves. Each holds the save lock from reading the file again to replacing it
+// and changes only its own fields, so that no save undoes another copy's; every other field
+// stays as the file then holds it. Each returns the area as written. A failure (the lock
+// not had in time, the file not read again, the write) leaves the file as it was.
+Submenu saveEntry(Console& console, std::string_view fileName, int entry, const ModeEntry& typed);
+Submenu saveTitle(Console& console, std::string_view fileName, const std::string& typedTitle);
 
 }  // namespace modemenu

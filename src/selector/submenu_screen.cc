@@ -12,18 +12,30 @@
 namespace modemenu {
 namespace {
 
-// Tests the chosen mode file, writes the selection file and starts the host, all under the
-// mode-missing route.
-Screen launch(Session& s) {
+// Opens the selection file, shows the loading screen, writes the chosen mode's line and
+// closes the file; false when the file could not be opened, written or closed.
+bool writeSelectionFile(Session& s) {
   Console& c = s.console;
+  try {
+    c.openForWriting(selectionFileName(s.settings.simulatorVersion));
+    showLoadingScreen(s);
+    c.writeLine(s.working.selectedMode + ".");
+    c.closeAll();
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+// Tests the chosen mode file, writes the selection file and starts the host. A missing mode
+// file, or a host that cannot be started, goes to the mode-missing route; a selection file
+// that cannot be written has a report of its own.
+Screen launch(Session& s) {
   Working& w = s.working;
   s.route = Screen{modeMissingRoute};
-  testModeFile(c, w.selectedMode);
+  testModeFile(s.console, w.selectedMode);
   w.selectedMode = blankFilled(w.selectedMode);
-  c.openForWriting(selectionFileName(s.settings.simulatorVersion));
-  showLoadingScreen(s);
-  c.writeLine(w.selectedMode + ".");
-  c.closeAll();
+  if (!writeSelectionFile(s)) return Screen{selectionFileFailureScreen};
   return startHost(s);
 }
 

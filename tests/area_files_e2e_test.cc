@@ -1,0 +1,213 @@
+// Area files end to end, with the built program in pseudo-terminals: two copies saving one
+// area at once, a save beside another holder of the directory's lock, and files of a
+// terabyte that must not take the program's memory.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "pty_screen.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyScreen;
+using test::TempDir;
+using namespace std::chrono_literals;
+
+const std::string kArea = "SUBMENU2.DAT";
+
+class AreaFilesE2e : public ::testing::Test {
+ protected:
+  AreaFilesE2e() {
+    test::writeSampleMenus(dir);
+    for (const char* mode : {"A2_1.MOD", "CIRCUIT.MOD"}) dir.write(mode, "x");
+  }
+
+  // A copy of the program in the flight directory, on its main menu.
+  std::unique_ptr<PtyScreen> start() {
+    PtyScreen::Options options;
+    options.program = MODEMENU_BINARY;
+    options.directory = dir.path();
+    auto pty = std::make_unique<PtyScreen>(options);
+    EXPECT_TRUE(showsAt(*pty, 23, 25, "F10:  EXIT TO DOS"));
+    return pty;
+  }
+  // From the main menu to the entry editor of area 2.
+  static void openArea2(PtyScreen& pty) {
+    pty.sendFunctionKey(9);
+    ASSERT_TRUE(showsAt(pty, 2, 26, "FLIGHT SIMULATOR MENU EDITOR"));
+    pty.sendFunctionKey(2);
+    ASSERT_TRUE(showsAt(pty, 2, 34, "EDIT AREA 2"));
+  }
+  // Entry k of the open entry editor gets a mode file name and a description.
+  static void typeEntry(PtyScreen& pty, int k, const std::string& name,
+                        const std::string& description) {
+    pty.sendFunctionKey(k);
+    ASSERT_TRUE(showsAt(pty, 23, 6, "ENTER THE F" + std::to_string(k) + " FILENAME"));
+    pty.sendKeys(name + "\r");
+    ASSERT_TRUE(showsAt(pty, 23, 18, "NEW F" + std::to_string(k) + " DESCRIPTION"));
+    pty.sendKeys(description + "\r");
+  }
+  // The editor shows entry k as given.
+  static ::testing::AssertionResult showsEntry(PtyScreen& pty, int k, const ModeEntry& entry) {
+    const ::testing::AssertionResult name = showsAt(pty, 3 + 2 * k, 5,
+                                                    "F" + std::to_string(k) + ":   " +
+                                                        entry.modeFileName);
+    if (!name) return name;
+    return showsAt(pty, 4 + 2 * k, 11, entry.description);
+  }
+  static void leave(PtyScreen& pty) {
+    for (int i = 0; i < 3; ++i) pty.sendFunctionKey(10);
+    EXPECT_TRUE(test::endsWithStatusZero(pty));
+  }
+
+  TempDir dir;
+};
+
+// Copy A loads area 2, copy B saves entry 1 of it, then A saves another entry: B's entry
+// stays and A's editor shows it; or A saves the same entry, and the later save wins whole.
+TEST_F(AreaFilesE2e, TwoCopiesSavingOneAreaKeepEachOthersEntries) {
+  for (int aEntry : {3, 1}) {
+    SCOPED_TRACE(aEntry == 3 ? "different entries" : "the same entry");
+    test::writeSampleMenus(dir);
+    const auto a = start();
+    const auto b = start();
+    openArea2(*a);
+    openArea2(*b);
+    const ModeEntry fromB{"A2_1", "SAVED BY COPY B"};
+    const ModeEntry fromA{"CIRCUIT", "SAVED BY COPY A"};
+    typeEntry(*b, 1, "a2_1", fromB.description);
+    ASSERT_TRUE(showsEntry(*b, 1, fromB));
+    typeEntry(*a, aEntry, "circuit", fromA.description);
+    ASSERT_TRUE(showsEntry(*a, aEntry, fromA));
+
+    Submenu expected = test::sampleSubmenu(2);
+    expected.entries[0] = fromB;
+    expected.entries[aEntry - 1] = fromA;
+    EXPECT_EQ(dir.read(kArea), test::submenuBytes(expected));
+    if (aEntry != 1) {
+      EXPECT_TRUE(showsEntry(*a, 1, fromB)) << "A shows the area as written";
+    }
+    leave(*a);
+    leave(*b);
+  }
+}
+
+// `flock . sleep SECONDS` in the flight directory, in a process group of its own so that
+// the lock goes with the group at the end.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& directory, int seconds) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      if (chdir(directory.c_str()) != 0) _exit(127);
+      const std::string duration = std::to_string(seconds);
+      execlp("flock", "flock", ".", "sleep", duration.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    // Held once this copy's try fails.
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (::flock(fd, LOCK_EX | LOCK_NB) == 0 && std::chrono::steady_clock::now() < deadline) {
+      ::flock(fd, LOCK_UN);
+      std::this_thread::sleep_for(10ms);
+    }
+    ::close(fd);
+  }
+  ~LockHolder() {
+    kill(-pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
+  const auto pty = start();
+  openArea2(*pty);
+  const std::string before = dir.read(kArea);
+  LockHolder holder(dir.path(), 10);
+  typeEntry(*pty, 1, "a2_1", "NEVER WRITTEN");
+  ASSERT_TRUE(showsAt(*pty, 16, 25, "HIT ANY KEY TO RETURN TO MENU"));
+  EXPECT_EQ(pty->textAt(10, 9, 64),
+            "THE MENU FILE " + kArea + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
+  EXPECT_EQ(dir.read(kArea), before);
+}
+
+TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
+  const auto pty = start();
+  openArea2(*pty);
+  LockHolder holder(dir.path(), 1);
+  const ModeEntry saved{"A2_1", "WRITTEN AFTER THE WAIT"};
+  typeEntry(*pty, 1, "a2_1", saved.description);
+  ASSERT_TRUE(showsEntry(*pty, 1, saved));
+  Submenu expected = test::sampleSubmenu(2);
+  expected.entries[0] = saved;
+  EXPECT_EQ(dir.read(kArea), test::submenuBytes(expected));
+  leave(*pty);
+}
+
+// ---- a terabyte of file ----
+
+// The peak of the program's resident memory, in KiB.
+long peakMemoryKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+constexpr long kModestMemoryKib = 64 * 1024;
+
+TEST_F(AreaFilesE2e, ATerabyteAreaFileIsAMissingAreaAndTakesNoMemory) {
+  if (!test::makeSparseFile(dir.path() / "SUBMENU3.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
+  PtyScreen::Options options;
+  options.program = MODEMENU_BINARY;
+  options.directory = dir.path();
+  PtyScreen pty(options);
+  ASSERT_TRUE(showsAt(pty, 17, 25, "HIT ANY KEY TO RETURN TO DOS"));
+  EXPECT_EQ(pty.textAt(10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
+  EXPECT_LT(peakMemoryKib(pty.pid()), kModestMemoryKib);
+  pty.sendKeys("x");
+  EXPECT_TRUE(test::endsWithStatusZero(pty));
+  EXPECT_FALSE(pty.alternateScreen());
+  EXPECT_TRUE(pty.cursorVisible());
+  EXPECT_TRUE(test::sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
+}
+
+TEST_F(AreaFilesE2e, ATerabyteModeFileIsFoundWithoutBeingRead) {
+  if (!test::makeSparseFile(dir.path() / "A2_1.MOD", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
+  dir.write("FS4", "#!/bin/sh\ncat CF.FS4 > host.log\n");
+  fs::permissions(dir.path() / "FS4", fs::perms::owner_all);
+  const auto pty = start();
+  pty->sendFunctionKey(2);
+  ASSERT_TRUE(showsAt(*pty, 5, 5, "F1:   DESCRIPTION 2_1"));
+  const long peak = peakMemoryKib(pty->pid());
+  pty->sendFunctionKey(1);
+  ASSERT_TRUE(pty->waitUntil([&] { return dir.exists("host.log"); }));
+  ASSERT_TRUE(showsAt(*pty, 23, 25, "F10:  EXIT TO DOS"));
+  EXPECT_EQ(dir.read("host.log"), "A2_1    .\r\n");
+  EXPECT_LT(peakMemoryKib(pty->pid()) - peak, 1024) << "the mode file was read";
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(test::endsWithStatusZero(*pty));
+}
+
+}  // namespace
+}  // namespace modemenu
