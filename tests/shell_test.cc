@@ -295,9 +295,9 @@ class ShellProgram : public ShellTest {
   ShellProgram() : path_((dir.path() / "bin").string()) { fs::create_directory("bin"); }
 
   // A stand-in program that writes the path it was started by and each argument it got,
-  // one to a line, into args.txt.
-  void makeRecorder(const std::string& name) const {
-    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+  // one to a line, into args.txt; a shell script after `firstLine`.
+  void makeRecorder(const std::string& name, const std::string& firstLine = "#!/bin/sh\n") const {
+    const std::string script = firstLine + "printf '%s\\n' \"$0\" \"$@\" > '" +
                                (dir.path() / "args.txt").string() + "'\n";
     dir.write(name, script);
     fs::permissions(dir.path() / name, fs::perms::owner_all);
@@ -384,6 +384,51 @@ TEST_F(ShellProgram, AProgramThatCannotBeExecutedPrintsTheMessageAfterTheAttempt
   EXPECT_NO_THROW(command("BROKEN"));
   EXPECT_EQ(rows()[0], kBadCommand);
   EXPECT_EQ(run.terminal.programsRun().size(), 1u);
+}
+
+// A program file without a "#!" line is a script for /bin/sh, as for every shell; only text
+// goes to it, and the words of the command line reach the script as its arguments, never as
+// shell text.
+TEST_F(ShellProgram, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
+  makeRecorder("NOLINE", "");
+  makeRecorder("bin/plain", "# no interpreter line\n");
+
+  command("noline a $(touch pwned) `touch pwned` ; b");
+  EXPECT_EQ(recorded(), (Args{"./NOLINE", "a", "$(touch", "pwned)", "`touch", "pwned`", ";", "b"}));
+  command("plain");
+  EXPECT_EQ(recorded(), (Args{(dir.path() / "bin/plain").string()}));
+  EXPECT_FALSE(dir.exists("pwned"));
+  EXPECT_EQ(rows()[0], "");
+}
+
+TEST_F(ShellProgram, OnlyTextIsHandedToTheShell) {
+  using namespace std::string_literals;
+  const std::string script = "echo > ran.txt\n";
+  // The script, then a comment whose NUL byte stands at offset `at` of the file.
+  auto nulAt = [&](std::size_t at) {
+    return script + "#" + std::string(at - script.size() - 1, 'x') + "\0\n"s;
+  };
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"text", script, true},
+      {"a NUL byte just after the first block", nulAt(512), true},
+      {"a NUL byte at the end of the first block", nulAt(511), false},
+      {"the mark of another machine's program", "\x7f" "ELF\n" + script, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    run.console.clearScreen();
+    fs::remove("ran.txt");
+    dir.write("HOST", c.bytes);
+    fs::permissions(dir.path() / "HOST", fs::perms::owner_all);
+    command("HOST");
+    EXPECT_EQ(dir.exists("ran.txt"), c.runs);
+    EXPECT_EQ(rows()[0], c.runs ? "" : kBadCommand);
+  }
 }
 
 // A terminal that cannot create a process at all.
