@@ -386,6 +386,41 @@ TEST_F(ShellProgram, AProgramThatCannotBeExecutedPrintsTheMessageAfterTheAttempt
   EXPECT_EQ(run.terminal.programsRun().size(), 1u);
 }
 
+// The message of a command that cannot be started stays on the screen for a 2-second
+// pause, since the next screen would otherwise cover it at once. A key ends the pause and is
+// lost; keys typed before it began neither end it nor are lost.
+TEST_F(ShellProgram, TheMessageStaysForAPauseThatAKeyEndsAndIsDropped) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* label;
+    std::vector<std::pair<char, milliseconds>> keys;  // a key and when it comes
+    milliseconds pausedAtLeast, pausedBelow;
+    KeyName left;  // what waits after the command
+  };
+  const Case cases[] = {
+      {"no key", {}, milliseconds(1900), milliseconds(2000), {}},
+      {"a key after 1 second", {{'x', milliseconds(1000)}}, milliseconds(1000), milliseconds(1001), {}},
+      {"a key typed before", {{'y', milliseconds(0)}}, milliseconds(1900), milliseconds(2000), "y"},
+      {"a key typed before and one during",
+       {{'y', milliseconds(0)}, {'x', milliseconds(500)}}, milliseconds(500), milliseconds(501), "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptRun shell;
+    for (auto [key, delay] : c.keys) shell.terminal.feed(characterKey(key), delay);
+    shell.console.moveCursor(11, 1);
+    const int shownBefore = shell.terminal.showCount();
+    shell.console.runCommand("NOSUCH");
+    EXPECT_EQ(rowsOf(shell.screen())[10], kBadCommand) << "at the cursor";
+    EXPECT_EQ(shell.screen().cursorRow(), 12);
+    EXPECT_GT(shell.terminal.showCount(), shownBefore + 1) << "shown with the message";
+    EXPECT_GE(shell.terminal.elapsed(), c.pausedAtLeast);
+    EXPECT_LT(shell.terminal.elapsed(), c.pausedBelow);
+    EXPECT_EQ(shell.console.pollKey(), c.left);
+    EXPECT_EQ(shell.console.pollKey(), KeyName{});
+  }
+}
+
 // A program file without a "#!" line is a script for /bin/sh, as for every shell; only text
 // goes to it, and the words of the command line reach the script as its arguments, never as
 // shell text.

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxCommandLine = 124;
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr int kBadCommandSeconds = 2;
 constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
 // Lines shown before the prompt, so that the first of them is still on the screen.
 constexpr int kScreenful = kTextWindowRows - 1;
@@ -222,6 +223,14 @@ void listDirectory(Console& console, std::string_view args) {
 
 // ---- external programs ----
 
+// The shell's answer to a command it cannot start. The screen that follows a command would
+// cover it at once, so it stays for a pause; a key ends the pause early and is dropped, so
+// that it acts on no screen.
+void reportBadCommand(Console& console) {
+  console.printLine(kBadCommand);
+  console.pauseDroppingKey(kBadCommandSeconds);
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -271,14 +280,14 @@ void runExternal(Console& console, std::string_view name, std::string_view args)
     if (!program) program = findOnPath(name);
   }
   if (!program) {
-    console.printLine(kBadCommand);
+    reportBadCommand(console);
     return;
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
   switch (console.terminal().runProgram(*program, argv)) {
     case ProgramRun::NotStarted: throw Failure{};
-    case ProgramRun::NotExecutable: console.printLine(kBadCommand); break;
+    case ProgramRun::NotExecutable: reportBadCommand(console); break;
     case ProgramRun::Ran: break;
   }
 }
@@ -294,7 +303,7 @@ void runShellCommand(Console& console, std::string_view commandLine) {
   const std::string_view name = line.substr(0, nameEnd);
   const std::string_view rest = line.substr(nameEnd);
   if (name.empty()) {
-    console.printLine(kBadCommand);
+    reportBadCommand(console);
   } else if (equalsIgnoringCase(name, "DIR")) {
     listDirectory(console, rest);
   } else {
