@@ -235,6 +235,7 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(shown[22].substr(0, 8), "F021.MOD");
   EXPECT_EQ(shown[23], kPrompt);
   EXPECT_EQ(shown[24], "");
+  EXPECT_EQ(run.terminal.lastCursor(), CursorShape::Underline) << "a running command's cursor";
 
   // One key: the listing goes on from a fresh line and stops again a screenful later.
   ScriptRun second;
@@ -245,6 +246,34 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(shown[0].substr(0, 8), "F022.MOD");
   EXPECT_EQ(shown[22].substr(0, 8), "F044.MOD");
   EXPECT_EQ(shown[23], kPrompt);
+}
+
+TEST_F(ShellTest, CtrlCAtAPagePromptEndsTheListing) {
+  makeModeFiles(60);
+  struct Case {
+    const char* label;
+    std::vector<KeyName> keys;
+    const char* lastNameShown;
+  };
+  const Case cases[] = {
+      {"at the first prompt", {characterKey(key::CtrlC)}, "F021.MOD"},
+      {"at the second prompt", {characterKey(' '), characterKey(key::CtrlC)}, "F044.MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptRun listing;
+    for (const KeyName& key : c.keys) listing.terminal.feed(key);
+    EXPECT_NO_THROW(listing.console.runCommand("DIR/P *.MOD"));
+    EXPECT_TRUE(listing.terminal.scriptDone());
+    const std::vector<std::string> shown = rowsOf(listing.screen());
+    // The line end after "^C" scrolls the prompt up by a row.
+    EXPECT_EQ(shown[21].substr(0, 8), c.lastNameShown);
+    EXPECT_EQ(shown[22], kPrompt + "^C");
+    EXPECT_EQ(shown[23], "");
+    EXPECT_EQ(listing.screen().cursorRow(), 24);
+    EXPECT_EQ(listing.screen().cursorColumn(), 1);
+    EXPECT_EQ(test::screenPicture(listing.screen()).find("File(s)"), std::string::npos);
+  }
 }
 
 TEST_F(ShellTest, ListingWithoutPagingNeverWaits) {

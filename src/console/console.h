@@ -40,6 +40,7 @@ class Console {
   // which is what a screen's "poll until a key arrives" loop comes to.
   KeyName pollKey();
   KeyName waitKey();
+  KeyName waitKey(CursorShape cursor) { return *nextKey(std::nullopt, cursor); }
   // waitKey for the screens driven by F1..F10, with the other ways today's terminals offer
   // to press them: a left click on a label gives its key, and so do Alt with 1..9 or 0 and
   // Esc followed within a second by such a digit (F1..F9, F10). An Esc is taken as the

@@ -171,27 +171,36 @@ std::string longRow(const ListedFile& file) {
 }
 
 // Prints whole lines at the cursor. When paged, it asks for a key before a line that would
-// push the first line of the screenful off the top of the scrolling rows.
+// push the first line of the screenful off the top of the scrolling rows; Ctrl-C there
+// breaks the listing off, and nothing more shows.
 class ListingOutput {
  public:
   ListingOutput(Console& console, bool paged) : console_(console), paged_(paged) {}
 
   void line(std::string_view text) {
+    if (broken_) return;
     const int rows = std::max(1, static_cast<int>((text.size() + kColumns - 1) / kColumns));
     if (paged_ && rowsSincePrompt_ > 0 && rowsSincePrompt_ + rows > kScreenful) {
-      console_.printText(kPagePrompt);
-      console_.waitKey();
-      console_.printLine("");
-      rowsSincePrompt_ = 0;
+      pagePrompt();
+      if (broken_) return;
     }
     console_.printLine(text);
     rowsSincePrompt_ += rows;
   }
 
  private:
+  // The cursor waits after the prompt, shown as a running command shows it.
+  void pagePrompt() {
+    console_.printText(kPagePrompt);
+    broken_ = console_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
+    console_.printLine(broken_ ? "^C" : "");
+    rowsSincePrompt_ = 0;
+  }
+
   Console& console_;
   bool paged_;
   int rowsSincePrompt_ = 0;
+  bool broken_ = false;
 };
 
 void listDirectory(Console& console, std::string_view args) {
