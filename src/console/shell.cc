@@ -246,16 +246,17 @@ bool isExecutableFile(const std::string& path) {
 }
 
 // The entry of the current directory named `name`: the exact one, else the only one that
-// matches without regard to case.
+// matches without regard to case. The directory is read only when the exact one is not
+// there, since it may hold many thousands of mode files.
 std::optional<std::string> findInCurrentDirectory(std::string_view name) {
+  const std::string exact = "./" + std::string(name);
+  if (isExecutableFile(exact)) return exact;
   std::vector<std::string> matches;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
     if (equalsIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
   }
-  auto exact = std::find(matches.begin(), matches.end(), name);
-  if (exact != matches.end()) return "./" + *exact;
   if (matches.size() == 1) return "./" + matches.front();
   return std::nullopt;
 }
