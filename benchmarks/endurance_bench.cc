@@ -3,53 +3,34 @@
 // the title's size (the fitted complexity should read N).
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/console.h"
 #include "console/terminal/script_terminal.h"
 #include "menufiles/submenu_file.h"
 #include "startup/session.h"
+#include "test_support.h"
 
 namespace modemenu {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A fresh directory holding seven areas, the first with a title of `bytes` bytes.
-class HugeTitleDirectory {
- public:
-  explicit HugeTitleDirectory(std::size_t bytes) : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    fs::current_path(path_);
-    for (int area = 1; area <= 7; ++area) {
-      std::ofstream out(submenuFileName(area), std::ios::binary);
-      // A title of letters and blanks, in words as a hand-edited title might hold.
-      std::string title = area == 1 ? std::string(bytes, 'T') : "AREA " + std::to_string(area);
-      for (std::size_t at = 7; at < title.size(); at += 8) title[at] = ' ';
-      out << title << "\r\n";
-      for (int k = 1; k <= 9; ++k) out << "M" << k << "\r\nDESCRIPTION\r\n";
-    }
+// Seven areas in the current directory, the first with a title of `bytes` bytes.
+void writeAreasUnderAHugeTitle(const test::TempDir& dir, std::size_t bytes) {
+  for (int area = 1; area <= 7; ++area) {
+    // A title of letters and blanks, in words as a hand-edited title might hold.
+    std::string title = area == 1 ? std::string(bytes, 'T') : "AREA " + std::to_string(area);
+    for (std::size_t at = 7; at < title.size(); at += 8) title[at] = ' ';
+    std::string bytesOfArea = title + "\r\n";
+    for (int k = 1; k <= 9; ++k) bytesOfArea += "M" + std::to_string(k) + "\r\nDESCRIPTION\r\n";
+    dir.write(submenuFileName(area), bytesOfArea);
   }
-  ~HugeTitleDirectory() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(path_, ignored);
-  }
-
- private:
-  fs::path previous_;
-  fs::path path_;
-};
+}
 
 void BM_MainMenuUnderAHugeTitle(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
-  HugeTitleDirectory directory(bytes);
+  test::TempDir dir;
+  writeAreasUnderAHugeTitle(dir, bytes);
   for (auto _ : state) {
     ScriptTerminal terminal;
     Console console(terminal, "");

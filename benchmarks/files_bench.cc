@@ -2,60 +2,34 @@
 // Reading the file into memory is left out of the time; the figure is the field walk's.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "console/failure.h"
 #include "console/files.h"
+#include "test_support.h"
 
 namespace modemenu {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kFileBytes = 64u << 20;
 
 // A fresh current directory holding the three files, made once for all the benchmarks.
-class FieldFiles {
- public:
-  FieldFiles() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    fs::current_path(path_);
+void ensureFiles() {
+  static test::TempDir dir;
+  static const bool written = [] {
     // Letters with a blank now and then, as a long description holds them.
     std::string field(kFileBytes, 'D');
     for (std::size_t at = 9; at < field.size(); at += 10) field[at] = ' ';
-    write("LONG.DAT", field + "\r\n");
-    write("QUOTED.DAT", "\"" + field + "\"\r\n");
+    dir.write("LONG.DAT", field + "\r\n");
+    dir.write("QUOTED.DAT", "\"" + field + "\"\r\n");
     std::string shortFields;
     shortFields.reserve(kFileBytes);
     while (shortFields.size() < kFileBytes) shortFields += "MODE1,A SHORT TEXT\r\n";
-    write("SHORT.DAT", shortFields);
-  }
-  ~FieldFiles() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  FieldFiles(const FieldFiles&) = delete;
-  FieldFiles& operator=(const FieldFiles&) = delete;
-
- private:
-  static void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-
-  fs::path previous_;
-  fs::path path_;
-};
-
-void ensureFiles() {
-  static FieldFiles files;
+    dir.write("SHORT.DAT", shortFields);
+    return true;
+  }();
+  benchmark::DoNotOptimize(written);
 }
 
 // Reads every field of `name` once per iteration.

@@ -209,6 +209,38 @@ TEST(FilesNames, CaseBlindMatchIsReadAndWrittenUnderItsOwnSpelling) {
   EXPECT_EQ(dir.read("SUBMENU1.DAT"), "NEW\r\n");
 }
 
+// The exact name is looked up first and taken as it stands, whatever the entry is; other
+// spellings are looked for only when no entry has it.
+TEST(FilesNames, AnExactNameIsTakenEvenWhenItCannotBeReadAndNeedsNoListing) {
+  TempDir dir;
+  dir.write("menu.dat", "LOWER");
+  fs::create_symlink("GONE.DAT", "MENU.DAT");
+  fs::create_directory("AREA.DAT");
+  dir.write("area.dat", "LOWER");
+  TextFiles files;
+  EXPECT_THROW(files.openForReading("MENU.DAT"), Failure) << "a dangling link";
+  EXPECT_THROW(files.openForReading("AREA.DAT"), Failure) << "a directory";
+
+  dir.write("SUBMENU1.DAT", "TITLE");
+  // A directory that may be searched but not listed: only exact names can be found there.
+  fs::permissions(dir.path(), fs::perms::owner_exec | fs::perms::group_exec |
+                                  fs::perms::others_exec);
+  auto exactOnly = [] {
+    TextFiles files;
+    files.openForReading("SUBMENU1.DAT");
+    const bool exactRead = files.readField() == "TITLE";
+    files.closeAll();
+    try {
+      files.openForReading("submenu1.dat");
+      return false;
+    } catch (const Failure&) {
+      return exactRead;
+    }
+  };
+  EXPECT_TRUE(runningAsRoot() ? inChild([&] { return becomeNobody() && exactOnly(); })
+                              : exactOnly());
+}
+
 struct BadName {
   const char* label;
   std::string name;

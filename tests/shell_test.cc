@@ -235,6 +235,7 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(shown[22].substr(0, 8), "F021.MOD");
   EXPECT_EQ(shown[23], kPrompt);
   EXPECT_EQ(shown[24], "");
+  EXPECT_EQ(run.terminal.lastCursor(), CursorShape::Underline) << "a running command's cursor";
 
   // One key: the listing goes on from a fresh line and stops again a screenful later.
   ScriptRun second;
@@ -245,6 +246,34 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(shown[0].substr(0, 8), "F022.MOD");
   EXPECT_EQ(shown[22].substr(0, 8), "F044.MOD");
   EXPECT_EQ(shown[23], kPrompt);
+}
+
+TEST_F(ShellTest, CtrlCAtAPagePromptEndsTheListing) {
+  makeModeFiles(60);
+  struct Case {
+    const char* label;
+    std::vector<KeyName> keys;
+    const char* lastNameShown;
+  };
+  const Case cases[] = {
+      {"at the first prompt", {characterKey(key::CtrlC)}, "F021.MOD"},
+      {"at the second prompt", {characterKey(' '), characterKey(key::CtrlC)}, "F044.MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptRun listing;
+    for (const KeyName& key : c.keys) listing.terminal.feed(key);
+    EXPECT_NO_THROW(listing.console.runCommand("DIR/P *.MOD"));
+    EXPECT_TRUE(listing.terminal.scriptDone());
+    const std::vector<std::string> shown = rowsOf(listing.screen());
+    // The line end after "^C" scrolls the prompt up by a row.
+    EXPECT_EQ(shown[21].substr(0, 8), c.lastNameShown);
+    EXPECT_EQ(shown[22], kPrompt + "^C");
+    EXPECT_EQ(shown[23], "");
+    EXPECT_EQ(listing.screen().cursorRow(), 24);
+    EXPECT_EQ(listing.screen().cursorColumn(), 1);
+    EXPECT_EQ(test::screenPicture(listing.screen()).find("File(s)"), std::string::npos);
+  }
 }
 
 TEST_F(ShellTest, ListingWithoutPagingNeverWaits) {
@@ -295,9 +324,9 @@ class ShellProgram : public ShellTest {
   ShellProgram() : path_((dir.path() / "bin").string()) { fs::create_directory("bin"); }
 
   // A stand-in program that writes the path it was started by and each argument it got,
-  // one to a line, into args.txt.
-  void makeRecorder(const std::string& name) const {
-    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+  // one to a line, into args.txt; a shell script after `firstLine`.
+  void makeRecorder(const std::string& name, const std::string& firstLine = "#!/bin/sh\n") const {
+    const std::string script = firstLine + "printf '%s\\n' \"$0\" \"$@\" > '" +
                                (dir.path() / "args.txt").string() + "'\n";
     dir.write(name, script);
     fs::permissions(dir.path() / name, fs::perms::owner_all);
@@ -384,6 +413,86 @@ TEST_F(ShellProgram, AProgramThatCannotBeExecutedPrintsTheMessageAfterTheAttempt
   EXPECT_NO_THROW(command("BROKEN"));
   EXPECT_EQ(rows()[0], kBadCommand);
   EXPECT_EQ(run.terminal.programsRun().size(), 1u);
+}
+
+// The message of a command that cannot be started stays on the screen for a 2-second
+// pause, since the next screen would otherwise cover it at once. A key ends the pause and is
+// lost; keys typed before it began neither end it nor are lost.
+TEST_F(ShellProgram, TheMessageStaysForAPauseThatAKeyEndsAndIsDropped) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* label;
+    std::vector<std::pair<char, milliseconds>> keys;  // a key and when it comes
+    milliseconds pausedAtLeast, pausedBelow;
+    KeyName left;  // what waits after the command
+  };
+  const Case cases[] = {
+      {"no key", {}, milliseconds(1900), milliseconds(2000), {}},
+      {"a key after 1 second", {{'x', milliseconds(1000)}}, milliseconds(1000), milliseconds(1001), {}},
+      {"a key typed before", {{'y', milliseconds(0)}}, milliseconds(1900), milliseconds(2000), "y"},
+      {"a key typed before and one during",
+       {{'y', milliseconds(0)}, {'x', milliseconds(500)}}, milliseconds(500), milliseconds(501), "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptRun shell;
+    for (auto [key, delay] : c.keys) shell.terminal.feed(characterKey(key), delay);
+    shell.console.moveCursor(11, 1);
+    const int shownBefore = shell.terminal.showCount();
+    shell.console.runCommand("NOSUCH");
+    EXPECT_EQ(rowsOf(shell.screen())[10], kBadCommand) << "at the cursor";
+    EXPECT_EQ(shell.screen().cursorRow(), 12);
+    EXPECT_GT(shell.terminal.showCount(), shownBefore + 1) << "shown with the message";
+    EXPECT_GE(shell.terminal.elapsed(), c.pausedAtLeast);
+    EXPECT_LT(shell.terminal.elapsed(), c.pausedBelow);
+    EXPECT_EQ(shell.console.pollKey(), c.left);
+    EXPECT_EQ(shell.console.pollKey(), KeyName{});
+  }
+}
+
+// A program file without a "#!" line is a script for /bin/sh, as for every shell; only text
+// goes to it, and the words of the command line reach the script as its arguments, never as
+// shell text.
+TEST_F(ShellProgram, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
+  makeRecorder("NOLINE", "");
+  makeRecorder("bin/plain", "# no interpreter line\n");
+
+  command("noline a $(touch pwned) `touch pwned` ; b");
+  EXPECT_EQ(recorded(), (Args{"./NOLINE", "a", "$(touch", "pwned)", "`touch", "pwned`", ";", "b"}));
+  command("plain");
+  EXPECT_EQ(recorded(), (Args{(dir.path() / "bin/plain").string()}));
+  EXPECT_FALSE(dir.exists("pwned"));
+  EXPECT_EQ(rows()[0], "");
+}
+
+TEST_F(ShellProgram, OnlyTextIsHandedToTheShell) {
+  using namespace std::string_literals;
+  const std::string script = "echo > ran.txt\n";
+  // The script, then a comment whose NUL byte stands at offset `at` of the file.
+  auto nulAt = [&](std::size_t at) {
+    return script + "#" + std::string(at - script.size() - 1, 'x') + "\0\n"s;
+  };
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"text", script, true},
+      {"a NUL byte just after the first block", nulAt(512), true},
+      {"a NUL byte at the end of the first block", nulAt(511), false},
+      {"the mark of another machine's program", "\x7f" "ELF\n" + script, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    run.console.clearScreen();
+    fs::remove("ran.txt");
+    dir.write("HOST", c.bytes);
+    fs::permissions(dir.path() / "HOST", fs::perms::owner_all);
+    command("HOST");
+    EXPECT_EQ(dir.exists("ran.txt"), c.runs);
+    EXPECT_EQ(rows()[0], c.runs ? "" : kBadCommand);
+  }
 }
 
 // A terminal that cannot create a process at all.

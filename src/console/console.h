@@ -40,6 +40,7 @@ class Console {
   // which is what a screen's "poll until a key arrives" loop comes to.
   KeyName pollKey();
   KeyName waitKey();
+  KeyName waitKey(CursorShape cursor) { return *nextKey(std::nullopt, cursor); }
   // waitKey for the screens driven by F1..F10, with the other ways today's terminals offer
   // to press them: a left click on a label gives its key, and so do Alt with 1..9 or 0 and
   // Esc followed within a second by such a digit (F1..F9, F10). An Esc is taken as the
@@ -47,6 +48,13 @@ class Console {
   KeyName waitMenuKey();
   std::string readLine();
   void pause(int seconds);
+  // pause, and the key that ends it early is dropped rather than left waiting.
+  void pauseDroppingKey(int seconds) {
+    terminal_.takeKeys(keys_);
+    const auto waiting = static_cast<std::ptrdiff_t>(keys_.size());
+    pause(seconds);
+    if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
+  }
   void beep() { terminal_.beep(); }
 
   // Files.

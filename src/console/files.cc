@@ -45,19 +45,17 @@ void requireValidName(std::string_view name) {
 
 // The directory entry that `name` stands for: the exact spelling if an entry has it, else
 // the one entry equal to it without regard to case. Nothing when no entry matches; several
-// case-blind matches without an exact one make the name invalid.
+// case-blind matches without an exact one make the name invalid. The directory is read only
+// when the exact name is not found at once, since it may hold many thousands of mode files.
 std::optional<std::string> resolveName(std::string_view name) {
   requireValidName(name);
   const std::string exact(name);
+  struct stat status;
+  if (lstat(exact.c_str(), &status) == 0) return exact;
   DIR* directory = opendir(".");
-  if (!directory) {
-    // An unlistable directory can still be searched for the exact name.
-    struct stat status;
-    if (lstat(exact.c_str(), &status) == 0) return exact;
-    return std::nullopt;
-  }
+  if (!directory) return std::nullopt;
   std::vector<std::string> matches;
-  bool exactFound = false;
+  bool exactFound = false;  // a directory that can be listed but not searched
   while (const dirent* entry = readdir(directory)) {
     std::string_view entryName = entry->d_name;
     if (entryName == name) {

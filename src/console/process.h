@@ -11,8 +11,11 @@ enum class ChildOutput { Inherit, Discard };
 // the program (not a program, no permission), or the program ran to its end.
 enum class ProgramRun { NotStarted, NotExecutable, Ran };
 
-// Starts the program at `path` with `argv` (argv[0] included), no shell in between, with
-// default signal dispositions, and waits for it.
+// Starts the program at `path` (which holds a '/') with `argv` (argv[0] included), with
+// default signal dispositions, and waits for it. No shell comes in between, except that a
+// file the kernel cannot load (no "#!" line) is run by /bin/sh as its script, as execvp and
+// every shell do, when it looks like text: no machine code's mark, no NUL in its first
+// block. The words are never handed to a shell as a command line.
 ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
                         ChildOutput output);
 

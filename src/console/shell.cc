@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxCommandLine = 124;
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr int kBadCommandSeconds = 2;
 constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
 // Lines shown before the prompt, so that the first of them is still on the screen.
 constexpr int kScreenful = kTextWindowRows - 1;
@@ -170,27 +171,36 @@ std::string longRow(const ListedFile& file) {
 }
 
 // Prints whole lines at the cursor. When paged, it asks for a key before a line that would
-// push the first line of the screenful off the top of the scrolling rows.
+// push the first line of the screenful off the top of the scrolling rows; Ctrl-C there
+// breaks the listing off, and nothing more shows.
 class ListingOutput {
  public:
   ListingOutput(Console& console, bool paged) : console_(console), paged_(paged) {}
 
   void line(std::string_view text) {
+    if (broken_) return;
     const int rows = std::max(1, static_cast<int>((text.size() + kColumns - 1) / kColumns));
     if (paged_ && rowsSincePrompt_ > 0 && rowsSincePrompt_ + rows > kScreenful) {
-      console_.printText(kPagePrompt);
-      console_.waitKey();
-      console_.printLine("");
-      rowsSincePrompt_ = 0;
+      pagePrompt();
+      if (broken_) return;
     }
     console_.printLine(text);
     rowsSincePrompt_ += rows;
   }
 
  private:
+  // The cursor waits after the prompt, shown as a running command shows it.
+  void pagePrompt() {
+    console_.printText(kPagePrompt);
+    broken_ = console_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
+    console_.printLine(broken_ ? "^C" : "");
+    rowsSincePrompt_ = 0;
+  }
+
   Console& console_;
   bool paged_;
   int rowsSincePrompt_ = 0;
+  bool broken_ = false;
 };
 
 void listDirectory(Console& console, std::string_view args) {
@@ -222,22 +232,31 @@ void listDirectory(Console& console, std::string_view args) {
 
 // ---- external programs ----
 
+// The shell's answer to a command it cannot start. The screen that follows a command would
+// cover it at once, so it stays for a pause; a key ends the pause early and is dropped, so
+// that it acts on no screen.
+void reportBadCommand(Console& console) {
+  console.printLine(kBadCommand);
+  console.pauseDroppingKey(kBadCommandSeconds);
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // The entry of the current directory named `name`: the exact one, else the only one that
-// matches without regard to case.
+// matches without regard to case. The directory is read only when the exact one is not
+// there, since it may hold many thousands of mode files.
 std::optional<std::string> findInCurrentDirectory(std::string_view name) {
+  const std::string exact = "./" + std::string(name);
+  if (isExecutableFile(exact)) return exact;
   std::vector<std::string> matches;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
     if (equalsIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
   }
-  auto exact = std::find(matches.begin(), matches.end(), name);
-  if (exact != matches.end()) return "./" + *exact;
   if (matches.size() == 1) return "./" + matches.front();
   return std::nullopt;
 }
@@ -271,14 +290,14 @@ void runExternal(Console& console, std::string_view name, std::string_view args)
     if (!program) program = findOnPath(name);
   }
   if (!program) {
-    console.printLine(kBadCommand);
+    reportBadCommand(console);
     return;
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
   switch (console.terminal().runProgram(*program, argv)) {
     case ProgramRun::NotStarted: throw Failure{};
-    case ProgramRun::NotExecutable: console.printLine(kBadCommand); break;
+    case ProgramRun::NotExecutable: reportBadCommand(console); break;
     case ProgramRun::Ran: break;
   }
 }
@@ -294,7 +313,7 @@ void runShellCommand(Console& console, std::string_view commandLine) {
   const std::string_view name = line.substr(0, nameEnd);
   const std::string_view rest = line.substr(nameEnd);
   if (name.empty()) {
-    console.printLine(kBadCommand);
+    reportBadCommand(console);
   } else if (equalsIgnoringCase(name, "DIR")) {
     listDirectory(console, rest);
   } else {

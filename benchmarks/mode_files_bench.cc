@@ -1,0 +1,68 @@
+// The main menu and the mode overview in a flight directory that also holds many mode files.
+// Both open their seven area files by name, and a name spelt as on disk is found without
+// reading the directory, so the figure for 100,000 mode files should stay within 1.2 times
+// the figure for 10.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "editor/mode_overview.h"
+#include "selector/main_menu.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample areas beside `count` empty mode files, made once for each count and kept for
+// the whole run, since 100,000 files take a while to make.
+const fs::path& flightDirectoryWith(int count) {
+  static std::map<int, std::unique_ptr<test::TempDir>> made;
+  std::unique_ptr<test::TempDir>& dir = made[count];
+  if (!dir) {
+    dir = std::make_unique<test::TempDir>();
+    test::writeSampleMenus(*dir);
+    for (int i = 1; i <= count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "M%06d.MOD", i);
+      if (std::FILE* file = std::fopen(name, "w")) std::fclose(file);
+    }
+  }
+  return dir->path();
+}
+
+// Runs `screen` from a fresh start each iteration until it waits for a key, and checks that
+// it drew `text` at (row, column).
+void runScreen(benchmark::State& state, Screen screen, int row, int column,
+               const std::string& text) {
+  fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    test::ScriptRun run;
+    setUpProfile(run.session);
+    if (run.runFrom(screen) != test::ScriptRun::Outcome::Waiting ||
+        run.screen().rowBytes(row).substr(column - 1, text.size()) != text) {
+      state.SkipWithError("the screen did not come up");
+      break;
+    }
+  }
+  state.counters["mode files"] = static_cast<double>(state.range(0));
+}
+
+void BM_MainMenuAmongModeFiles(benchmark::State& state) {
+  runScreen(state, Screen{mainMenu}, 23, 25, "F10:  EXIT TO DOS");
+}
+BENCHMARK(BM_MainMenuAmongModeFiles)->Arg(10)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+void BM_ModeOverviewAmongModeFiles(benchmark::State& state) {
+  runScreen(state, Screen{modeOverview}, 1, 19, "SUBMENU PARTIAL TITLES AND INSTALLED MODES");
+}
+BENCHMARK(BM_ModeOverviewAmongModeFiles)->Arg(10)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace modemenu
