@@ -1,5 +1,5 @@
 // The real program in a pseudo-terminal, read back through a terminal emulator: what the
-// curses backend sends, how it decodes keys, and that it always gives the terminal back.
+// real terminal sends, how it decodes keys, and that it always gives the terminal back.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,7 +49,7 @@ struct Flight {
   TempDir dir;
 };
 
-// Curses paints from the top down, so a picture is complete once its lowest change shows.
+// The painter paints from the top down, so a picture is complete once its lowest change shows.
 bool framedScreenShows(const PtyScreen& pty, std::string_view text) {
   return pty.screenText().find(text) != std::string::npos &&
          pty.row(25) == frameRow("╚", "═", "╝");
@@ -80,7 +80,7 @@ void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
   })) << pty.screenText();
 }
 
-void expectRunningInCursesMode(const PtyScreen& pty) {
+void expectTakenOver(const PtyScreen& pty) {
   EXPECT_TRUE(pty.alternateScreen());
   EXPECT_FALSE(pty.cursorVisible());
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
@@ -112,7 +112,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   Flight flight;
   auto pty = flight.start(25, 80, {{"TERM", c.term}});
   waitForMainMenu(*pty);
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
 
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   EXPECT_EQ(pty->row(3), frameRow("╠", "═", "╣"));
@@ -333,7 +333,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   auto pty = flight.start();
   ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
   pty->settle();
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -373,7 +373,7 @@ TEST_P(TerminalE2eSignals, TerminalIsGivenBackAndTheSignalEndsTheProgram) {
   auto pty = flight.start();
   waitForMainMenu(*pty);
   pty->settle();
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
   pty->signal(sig);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -440,23 +440,30 @@ TEST(TerminalE2eHost, TheLoadingScreenStaysUnderTheHostWhileItRuns) {
 
 const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";
 
-TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndKeysWait) {
+TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
   Flight flight;
   auto pty = flight.start(20, 60);
   ASSERT_TRUE(pty->waitForText(kSizeNotice)) << pty->screenText();
-  pty->sendFunctionKey(2);
   pty->settle();
+  const int bellsBefore = pty->bells();
+  pty->sendFunctionKey(2);  // unseen, it would open area 2
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 1; }));
   pty->resize(25, 79);  // one column short
   pty->settle();
   EXPECT_NE(pty->screenText().find(kSizeNotice), std::string::npos) << pty->screenText();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 2; }));
 
   pty->resize(25, 80);
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
+  // Once the picture shows, keys act again.
+  pty->sendFunctionKey(2);
   ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, "RETURN TO MAIN MENU"); }))
       << pty->screenText();
-  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
   EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 2");
-  EXPECT_EQ(pty->textAt(5, 5, 21), "F1:   DESCRIPTION 2_1");
-  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
 }
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
