@@ -340,7 +340,9 @@ std::string TerminalOwner::takeOverBytes() const {
   bytes += pasteOff;
   const Size now = size();
   bytes += terminfo::filledIn(string("csr"), 0, now.lines - 1);
-  bytes += string("smam") + string("rmir") + string("sgr0") + string("smkx") + mouseOn_ +
+  std::string wrapOn = string("smam");
+  if (wrapOn.empty() && ecma48 && terminfo::flag("am")) wrapOn = "\x1b[?7h";  // tmux has none
+  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") + mouseOn_ +
            string("civis");
   return bytes;
 }

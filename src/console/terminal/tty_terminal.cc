@@ -17,6 +17,8 @@ namespace {
 
 // How long the rest of an escape sequence may take to come before a lone ESC is the Esc key.
 constexpr int kEscapeDelayMs = 25;
+// How often a program in the background looks whether it is in the foreground again.
+constexpr int kForegroundCheckMs = 100;
 constexpr std::string_view kSizeNotice = "Please make the terminal at least 80 x 25.";
 
 // The terminal's colour numbers of the PC palette 0..7 (PC 1 is blue where ANSI 1 is red).
@@ -288,10 +290,15 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       if (left <= Clock::duration::zero()) return;
       timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
-    // In the background the keyboard is not read: that would stop the program.
+    // In the background the keyboard is not read: that would stop the program. A shell's
+    // `fg` of a running job sends no signal, so the wait looks again now and then.
     pollfd fds[] = {{owner_.owns() ? owner_.keyboard() : -1, POLLIN, 0},
                     {owner_.wakeUp(), POLLIN, 0}};
+    if (!owner_.owns() && (timeoutMs < 0 || timeoutMs > kForegroundCheckMs)) {
+      timeoutMs = kForegroundCheckMs;
+    }
     if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
+    if (!owner_.owns()) attend();
     if (owner_.owns() && inputEnded(owner_.keyboard(), fds[0].revents)) {
       // The keyboard is gone: end as a hang-up does.
       raise(SIGHUP);
