@@ -637,6 +637,7 @@ TEST(TerminalE2eSuspend, ResumedInTheBackgroundItTakesNothingUntilTheForeground)
   waitForMainMenu(*pty);
   pty->sendKeys("\x1a");
   ASSERT_TRUE(pty->waitUntil([&] { return stoppedByShell(*pty); })) << pty->screenText();
+  pty->settle();  // the shell reads its next line once it has said so
   pty->sendKeys("bg\r");
   ASSERT_TRUE(pty->waitForText("$ bg")) << pty->screenText();
   pty->settle(milliseconds{400});
@@ -685,6 +686,7 @@ TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
   ASSERT_TRUE(pty->waitForText("NAME? ")) << pty->screenText();
   pty->sendKeys("\x1a");
   ASSERT_TRUE(pty->waitForText("Stopped")) << pty->screenText();
+  pty->settle();
   pty->sendKeys("fg\r");
   pty->settle();
   EXPECT_FALSE(flight.dir.exists("got.txt"));
