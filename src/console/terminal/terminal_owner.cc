@@ -102,9 +102,18 @@ void wake() {
   errno = savedErrno;
 }
 
-void noteStop(int) { prepared.stopAsked = 1, wake(); }
-void noteContinue(int) { prepared.continued = 1, wake(); }
-void noteResize(int) { prepared.resized = 1, wake(); }
+void noteStop(int) {
+  prepared.stopAsked = 1;
+  wake();
+}
+void noteContinue(int) {
+  prepared.continued = 1;
+  wake();
+}
+void noteResize(int) {
+  prepared.resized = 1;
+  wake();
+}
 
 void setDisposition(int sig, void (*disposition)(int), struct sigaction* previous = nullptr) {
   struct sigaction action{};
