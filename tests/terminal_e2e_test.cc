@@ -21,6 +21,7 @@ namespace modemenu::test {
 namespace {
 
 const std::string kMainMenuEnd = "F10:  EXIT TO DOS";
+const std::string kMenu = MODEMENU_BINARY;
 
 std::string repeated(std::string_view glyph, int times) {
   std::string text;
@@ -60,7 +61,7 @@ struct Flight {
   std::unique_ptr<PtyScreen> startUnderShell() {
     auto pty = startProgram("/bin/sh", {"-i"}, {{"PS1", "$ "}, {"ENV", std::nullopt}});
     EXPECT_TRUE(pty->waitForText("$ ")) << pty->screenText();
-    pty->sendKeys(std::string(MODEMENU_BINARY) + "\r");
+    pty->sendKeys(kMenu + "\r");
     return pty;
   }
 
@@ -423,6 +424,19 @@ INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
                                            SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN,
                                            SIGRTMIN + 5, SIGRTMAX),
                          [](const auto& info) { return signalName(info.param); });
+
+// A signal ignored when the program starts (as nohup ignores SIGHUP) stays ignored.
+TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {
+  Flight flight;
+  auto pty = flight.startProgram("/bin/sh", {"-c", "trap '' USR1; exec " + kMenu}, {});
+  waitForMainMenu(*pty);
+  pty->signal(SIGUSR1);
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  expectTakenOver(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
 
 TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   Flight flight;
@@ -833,8 +847,6 @@ TEST_P(TerminalE2eNoTerminal, OneLineOnStderrExitOneAndNothingOnStdout) {
   EXPECT_EQ(pty->screenText().find_first_not_of(" \n"), std::string::npos) << pty->screenText();
   expectTerminalGivenBack(*pty);
 }
-
-const std::string kMenu = MODEMENU_BINARY;
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalE2e, TerminalE2eNoTerminal,
