@@ -35,7 +35,7 @@ namespace {
 class CheckingTerminal : public ScriptTerminal {
  public:
   std::function<void()> beforeKeys;
-  void takeKeys(std::deque<KeyName>& keys) override {
+  void takeKeys(InputQueue& keys) override {
     if (beforeKeys) beforeKeys();
     ScriptTerminal::takeKeys(keys);
   }

@@ -58,7 +58,7 @@ class RoundsTerminal : public ScriptTerminal {
  public:
   static constexpr int kWarmUp = 200;
 
-  void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) override {
+  void waitForKeys(InputQueue& keys, std::optional<Clock::time_point> deadline) override {
     if (scriptDone() && round_ < kRounds) nextRound();
     ScriptTerminal::waitForKeys(keys, deadline);
   }

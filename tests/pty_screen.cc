@@ -124,7 +124,12 @@ PtyScreen::~PtyScreen() {
 }
 
 void PtyScreen::onOutput(const char* bytes, size_t length, void* self) {
-  static_cast<PtyScreen*>(self)->sendKeys(std::string_view(bytes, length));
+  auto* pty = static_cast<PtyScreen*>(self);
+  if (pty->captured_) {
+    pty->captured_->append(bytes, length);
+    return;
+  }
+  pty->sendKeys(std::string_view(bytes, length));
 }
 
 int PtyScreen::onProperty(VTermProp prop, VTermValue* value, void* self) {
@@ -292,6 +297,22 @@ void PtyScreen::resize(int rows, int columns) {
 
 void PtyScreen::signal(int sig) { kill(pid_, sig); }
 
+pid_t PtyScreen::foregroundProcessGroup() const { return tcgetpgrp(master_); }
+
+bool PtyScreen::keypadApplicationMode() {
+  captured_.emplace();
+  vterm_keyboard_key(vterm_, VTERM_KEY_UP, VTERM_MOD_NONE);
+  const bool application = *captured_ == "\x1bOA";
+  captured_.reset();
+  return application;
+}
+
+std::pair<int, int> PtyScreen::cursorPosition() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return {position.row + 1, position.col + 1};
+}
+
 std::optional<int> PtyScreen::waitForExit(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!status_) {
@@ -312,6 +333,8 @@ termios PtyScreen::terminalState() const {
   tcgetattr(slave_, &state);
   return state;
 }
+
+int PtyScreen::descriptorFlags() const { return fcntl(slave_, F_GETFL); }
 
 bool sameTerminalState(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace modemenu::test {
@@ -81,6 +82,11 @@ class PtyScreen {
   int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
   bool alternateScreen() const { return alternateScreen_; }
   bool mouseReporting() const { return mouseMode_ != VTERM_PROP_MOUSE_NONE; }
+  // Whether the cursor keys are sent in application mode (ESC O A), as a program that turned
+  // the keypad on gets them.
+  bool keypadApplicationMode();
+  // Where the terminal's cursor stands, row and column from 1.
+  std::pair<int, int> cursorPosition() const;
   int bells() const { return bells_; }
 
   void resize(int rows, int columns);
@@ -89,10 +95,14 @@ class PtyScreen {
   std::optional<int> waitForExit(milliseconds timeout = kScreenTimeout);
   bool exited() const { return status_.has_value(); }
   pid_t pid() const { return pid_; }
+  // The process group that has the terminal now (a job a shell started, say).
+  pid_t foregroundProcessGroup() const;
 
   // The pseudo-terminal's settings now, and as they were before the program started.
   termios terminalState() const;
   const termios& initialTerminalState() const { return initialState_; }
+  // The file status flags (O_NONBLOCK among them) of the terminal the program was given.
+  int descriptorFlags() const;
 
  private:
   static void onOutput(const char* bytes, size_t length, void* self);
@@ -117,6 +127,7 @@ class PtyScreen {
   bool alternateScreen_ = false;
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
+  std::optional<std::string> captured_;  // while set, what the emulator sends goes here
   int bells_ = 0;
 };
 

@@ -122,7 +122,7 @@ TEST(StartupFrame, DoubleLineBorderWithDividerInFrameColours) {
 // Records how deep the stack is each time a screen waits for a key.
 class StackProbeTerminal : public ScriptTerminal {
  public:
-  void takeKeys(std::deque<KeyName>& keys) override {
+  void takeKeys(InputQueue& keys) override {
     char marker;
     if (!scriptDone()) depths.insert(reinterpret_cast<std::uintptr_t>(&marker));
     ScriptTerminal::takeKeys(keys);

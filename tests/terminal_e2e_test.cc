@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal, read back through a terminal emulator: what the
-// curses backend sends, how it decodes keys, and that it always gives the terminal back.
+// real terminal sends, how it decodes keys, and that it always gives the terminal back.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@ namespace modemenu::test {
 namespace {
 
 const std::string kMainMenuEnd = "F10:  EXIT TO DOS";
+const std::string kMenu = MODEMENU_BINARY;
 
 std::string repeated(std::string_view glyph, int times) {
   std::string text;
@@ -37,8 +39,16 @@ struct Flight {
 
   std::unique_ptr<PtyScreen> start(int rows = 25, int columns = 80,
                                    std::map<std::string, std::optional<std::string>> env = {}) {
+    return startProgram(MODEMENU_BINARY, {}, std::move(env), rows, columns);
+  }
+
+  // `program` with `args` in the flight directory.
+  std::unique_ptr<PtyScreen> startProgram(std::string program, std::vector<std::string> args,
+                                          std::map<std::string, std::optional<std::string>> env,
+                                          int rows = 25, int columns = 80) {
     PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
+    options.program = std::move(program);
+    options.args = std::move(args);
     options.directory = dir.path();
     options.rows = rows;
     options.columns = columns;
@@ -46,10 +56,25 @@ struct Flight {
     return std::make_unique<PtyScreen>(std::move(options));
   }
 
+  // The menu started from an interactive shell with job control, as a user starts it: the
+  // shell runs it as a job of its own that it can stop and resume.
+  std::unique_ptr<PtyScreen> startUnderShell() {
+    auto pty = startProgram("/bin/sh", {"-i"}, {{"PS1", "$ "}, {"ENV", std::nullopt}});
+    EXPECT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+    pty->sendKeys(kMenu + "\r");
+    return pty;
+  }
+
+  // FS4, the host that F8 starts: a shell script.
+  void writeHost(const std::string& script) const {
+    dir.write("FS4", "#!/bin/sh\n" + script);
+    chmod((dir.path() / "FS4").c_str(), 0755);
+  }
+
   TempDir dir;
 };
 
-// Curses paints from the top down, so a picture is complete once its lowest change shows.
+// The painter paints from the top down, so a picture is complete once its lowest change shows.
 bool framedScreenShows(const PtyScreen& pty, std::string_view text) {
   return pty.screenText().find(text) != std::string::npos &&
          pty.row(25) == frameRow("╚", "═", "╝");
@@ -80,18 +105,22 @@ void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
   })) << pty.screenText();
 }
 
-void expectRunningInCursesMode(const PtyScreen& pty) {
+void expectTakenOver(PtyScreen& pty) {
   EXPECT_TRUE(pty.alternateScreen());
   EXPECT_FALSE(pty.cursorVisible());
+  EXPECT_TRUE(pty.mouseReporting());
+  EXPECT_TRUE(pty.keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
 }
 
-void expectTerminalGivenBack(const PtyScreen& pty) {
+void expectTerminalGivenBack(PtyScreen& pty) {
   EXPECT_TRUE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()))
       << "now:    " << describeTerminalState(pty.terminalState()) << "\n"
       << "before: " << describeTerminalState(pty.initialTerminalState());
   EXPECT_FALSE(pty.alternateScreen());
   EXPECT_TRUE(pty.cursorVisible());
+  EXPECT_FALSE(pty.mouseReporting());
+  EXPECT_FALSE(pty.keypadApplicationMode());
 }
 
 // --- The picture: glyphs and colours ---
@@ -112,7 +141,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   Flight flight;
   auto pty = flight.start(25, 80, {{"TERM", c.term}});
   waitForMainMenu(*pty);
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
 
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   EXPECT_EQ(pty->row(3), frameRow("╠", "═", "╣"));
@@ -333,7 +362,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   auto pty = flight.start();
   ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
   pty->settle();
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -373,7 +402,7 @@ TEST_P(TerminalE2eSignals, TerminalIsGivenBackAndTheSignalEndsTheProgram) {
   auto pty = flight.start();
   waitForMainMenu(*pty);
   pty->settle();
-  expectRunningInCursesMode(*pty);
+  expectTakenOver(*pty);
   pty->signal(sig);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -381,15 +410,38 @@ TEST_P(TerminalE2eSignals, TerminalIsGivenBackAndTheSignalEndsTheProgram) {
   expectTerminalGivenBack(*pty);
 }
 
+std::string signalName(int sig) {
+  if (sig >= SIGRTMIN) return "RTMIN" + std::to_string(sig - SIGRTMIN);
+  return sigabbrev_np(sig);
+}
+
+// SIGXFSZ stays ignored and SIGKILL cannot be caught; every other signal that ends a
+// process, real-time ones included, is here.
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
+                                           SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                                           SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
+                                           SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN,
+                                           SIGRTMIN + 5, SIGRTMAX),
+                         [](const auto& info) { return signalName(info.param); });
+
+// A signal ignored when the program starts (as nohup ignores SIGHUP) stays ignored.
+TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {
+  Flight flight;
+  auto pty = flight.startProgram("/bin/sh", {"-c", "trap '' USR1; exec " + kMenu}, {});
+  waitForMainMenu(*pty);
+  pty->signal(SIGUSR1);
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  expectTakenOver(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
 
 TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   Flight flight;
   // The host records the terminal's settings and tries to interrupt the menu.
-  flight.dir.write("FS4", "#!/bin/sh\nstty -a > handed.txt\nkill -INT $PPID\necho host ran\n");
-  chmod((flight.dir.path() / "FS4").c_str(), 0755);
+  flight.writeHost("stty -a > handed.txt\nkill -INT $PPID\necho host ran\n");
   auto pty = flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
@@ -417,17 +469,24 @@ TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   expectTerminalGivenBack(*pty);
 }
 
-TEST(TerminalE2eHost, TheLoadingScreenStaysUnderTheHostWhileItRuns) {
+TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   Flight flight;
-  flight.dir.write("FS4", "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.05; done\n");
-  chmod((flight.dir.path() / "FS4").c_str(), 0755);
+  flight.writeHost("printf HOST\nwhile [ ! -e go ]; do sleep 0.05; done\n");
   auto pty = flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
-  ASSERT_TRUE(pty->waitUntil([&] {
-    return pty->textAt(10, 28, 24) == "Loading Flight Simulator" && pty->cursorVisible();
-  })) << pty->screenText();
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->textAt(11, 1, 4) == "HOST"; }))
+      << pty->screenText();
+  pty->settle();
+  // The host's first output lands at row 11, column 1, where the loading screen left the
+  // cursor, and scrolls nothing.
+  EXPECT_EQ(pty->textAt(10, 28, 24), "Loading Flight Simulator");
+  EXPECT_EQ(pty->cursorPosition(), std::make_pair(11, 5));
+  EXPECT_TRUE(pty->cursorVisible());
+  EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   EXPECT_TRUE(pty->alternateScreen());
+  EXPECT_FALSE(pty->mouseReporting());
+  EXPECT_FALSE(pty->keypadApplicationMode());
   flight.dir.write("go", "");
   ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, kMainMenuEnd); }));
   EXPECT_FALSE(pty->cursorVisible());
@@ -440,23 +499,30 @@ TEST(TerminalE2eHost, TheLoadingScreenStaysUnderTheHostWhileItRuns) {
 
 const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";
 
-TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndKeysWait) {
+TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
   Flight flight;
   auto pty = flight.start(20, 60);
   ASSERT_TRUE(pty->waitForText(kSizeNotice)) << pty->screenText();
-  pty->sendFunctionKey(2);
   pty->settle();
+  const int bellsBefore = pty->bells();
+  pty->sendFunctionKey(2);  // unseen, it would open area 2
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 1; }));
   pty->resize(25, 79);  // one column short
   pty->settle();
   EXPECT_NE(pty->screenText().find(kSizeNotice), std::string::npos) << pty->screenText();
+  pty->sendKeys("x");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 2; }));
 
   pty->resize(25, 80);
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
+  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
+  EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
+  // Once the picture shows, keys act again.
+  pty->sendFunctionKey(2);
   ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, "RETURN TO MAIN MENU"); }))
       << pty->screenText();
-  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
   EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 2");
-  EXPECT_EQ(pty->textAt(5, 5, 21), "F1:   DESCRIPTION 2_1");
-  EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
 }
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
@@ -489,6 +555,356 @@ TEST(TerminalE2eHarness, SeesSettingsAProgramLeavesChanged) {
   std::optional<int> status = pty.waitForExit();
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
+}
+
+// --- Job control ---
+
+// Every cell as the emulator shows it: text and colours, for comparing two pictures.
+std::string wholePicture(const PtyScreen& pty) {
+  std::ostringstream picture;
+  for (int row = 1; row <= pty.rows(); ++row) {
+    for (int column = 1; column <= pty.columns(); ++column) {
+      const PtyScreen::CellLook cell = pty.cell(row, column);
+      picture << cell.text << cell.fg.value_or(-1) << ',' << cell.bg.value_or(-1)
+              << (cell.bold ? "b" : "") << (cell.reverse ? "r" : "") << ' ';
+    }
+    picture << '\n';
+  }
+  return picture.str();
+}
+
+bool stoppedByShell(const PtyScreen& pty) {
+  return !pty.alternateScreen() && pty.screenText().find("Stopped") != std::string::npos;
+}
+
+struct SuspendCase {
+  const char* name;
+  bool inLineEntry;
+  bool bySignal;  // SIGTSTP sent from outside, else Ctrl-Z typed
+};
+
+void PrintTo(const SuspendCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eSuspend : public ::testing::TestWithParam<SuspendCase> {};
+
+TEST_P(TerminalE2eSuspend, GivesTheTerminalBackStopsAndRepaintsOnResumeWithoutAKey) {
+  const SuspendCase& c = GetParam();
+  Flight flight;
+  auto pty = flight.startUnderShell();
+  if (c.inLineEntry) {
+    openTitleEntry(*pty);
+    pty->sendKeys("AB");
+    ASSERT_TRUE(pty->waitForText("AB"));
+  } else {
+    waitForMainMenu(*pty);
+  }
+  pty->settle();
+  const pid_t job = pty->foregroundProcessGroup();
+  ASSERT_NE(job, pty->pid());  // the menu is the shell's job, not the shell
+  if (c.bySignal) {
+    kill(job, SIGTSTP);
+  } else {
+    pty->sendKeys("\x1a");
+  }
+  ASSERT_TRUE(pty->waitUntil([&] { return stoppedByShell(*pty); })) << pty->screenText();
+  pty->settle();
+  expectTerminalGivenBack(*pty);
+
+  // Resized while stopped: the picture comes back centred on the new size.
+  pty->resize(31, 100);
+  pty->sendKeys("fg\r");
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return pty->alternateScreen() && pty->textAt(28, 11, 80) == frameRow("╚", "═", "╝");
+  })) << pty->screenText();
+  pty->settle();
+  EXPECT_EQ(pty->textAt(4, 11, 80), frameRow("╔", "═", "╗"));
+  EXPECT_TRUE(pty->alternateScreen());
+  EXPECT_TRUE(pty->mouseReporting());
+  EXPECT_TRUE(pty->keypadApplicationMode());
+  EXPECT_FALSE(sameTerminalState(pty->terminalState(), pty->initialTerminalState()));
+  if (c.inLineEntry) {
+    EXPECT_NE(pty->screenText().find("ENTER NEW MENU TITLE FOR F1"), std::string::npos);
+    EXPECT_EQ(pty->textAt(26, 30, 2), "AB") << pty->screenText();
+    EXPECT_TRUE(pty->cursorVisible());
+    EXPECT_EQ(pty->cursorPosition(), std::make_pair(26, 32));
+    pty->sendKeys("C\r");
+    ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.read("SUBMENU1.DAT").starts_with("ABC\r\n"); }));
+  } else {
+    EXPECT_EQ(pty->textAt(8, 35, 12), "F1:   AREA 1");
+    EXPECT_FALSE(pty->cursorVisible());
+    pty->sendFunctionKey(2);  // the keys act again
+    ASSERT_TRUE(pty->waitForText("RETURN TO MAIN MENU")) << pty->screenText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eSuspend,
+    ::testing::Values(SuspendCase{"CtrlZOnTheMenu", false, false},
+                      SuspendCase{"SignalOnTheMenu", false, true},
+                      SuspendCase{"CtrlZInLineEntry", true, false},
+                      SuspendCase{"SignalInLineEntry", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalE2eSuspend, ResumedInTheBackgroundItTakesNothingUntilTheForeground) {
+  Flight flight;
+  auto pty = flight.startUnderShell();
+  waitForMainMenu(*pty);
+  pty->sendKeys("\x1a");
+  ASSERT_TRUE(pty->waitUntil([&] { return stoppedByShell(*pty); })) << pty->screenText();
+  pty->settle();  // the shell reads its next line once it has said so
+  pty->sendKeys("bg\r");
+  ASSERT_TRUE(pty->waitForText("$ bg")) << pty->screenText();
+  pty->settle(milliseconds{400});
+  expectTerminalGivenBack(*pty);
+  EXPECT_EQ(pty->screenText().find("MODE SELECTOR"), std::string::npos);
+
+  pty->sendKeys("fg\r");  // no signal: the job was running
+  waitForMainMenu(*pty);
+  pty->settle();
+  expectTakenOver(*pty);
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+}
+
+// Started with no job control (an orphaned process group, as this harness starts every
+// program), a suspend cannot stop the program: it takes the terminal back at once.
+TEST(TerminalE2eSuspend, WithoutJobControlTheMenuComesBackAtOnce) {
+  Flight flight;
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->settle();
+  const std::string before = wholePicture(*pty);
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTSTP" : "Ctrl-Z");
+    if (bySignal) {
+      pty->signal(SIGTSTP);
+    } else {
+      pty->sendKeys("\x1a");
+    }
+    ASSERT_TRUE(pty->waitUntil([&] { return wholePicture(*pty) == before && pty->alternateScreen(); }));
+    pty->settle();
+    EXPECT_FALSE(pty->exited());
+    EXPECT_EQ(wholePicture(*pty), before);
+    expectTakenOver(*pty);
+  }
+  pty->sendFunctionKey(2);
+  ASSERT_TRUE(pty->waitForText("RETURN TO MAIN MENU")) << pty->screenText();
+}
+
+TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
+  Flight flight;
+  flight.writeHost("printf 'NAME? '\nread line\necho \"got:$line\" > got.txt\n");
+  auto pty = flight.startUnderShell();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitForText("NAME? ")) << pty->screenText();
+  pty->sendKeys("\x1a");
+  ASSERT_TRUE(pty->waitForText("Stopped")) << pty->screenText();
+  pty->settle();
+  pty->sendKeys("fg\r");
+  pty->settle();
+  EXPECT_FALSE(flight.dir.exists("got.txt"));
+  // The host reads a line as the shell's terminal gives it: echoed, ended by Enter.
+  pty->sendKeys("hello\r");
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("got.txt"); })) << pty->screenText();
+  EXPECT_EQ(flight.dir.read("got.txt"), "got:hello\n");
+  waitForMainMenu(*pty);
+  pty->settle();
+  expectTakenOver(*pty);
+}
+
+// --- Taking the terminal back from a host ---
+
+struct LeftoverCase {
+  const char* name;
+  std::string bytes;  // what the host leaves behind
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eLeftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(TerminalE2eLeftovers, TheNextMenuIsDrawnExactly) {
+  Flight flight;
+  std::string octal;
+  for (unsigned char c : GetParam().bytes) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+    octal += escaped;
+  }
+  flight.writeHost("printf 'host output'\nprintf '" + octal + "'\n");
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->settle();
+  const std::string menu = wholePicture(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return wholePicture(*pty) == menu; })) << pty->screenText();
+  pty->settle();
+  EXPECT_EQ(wholePicture(*pty), menu) << pty->screenText();
+  expectTakenOver(*pty);
+  // Every row is drawn where it belongs after a change too.
+  pty->sendFunctionKey(2);
+  ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, "RETURN TO MAIN MENU"); }))
+      << pty->screenText();
+  EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 2");
+  EXPECT_EQ(pty->textAt(5, 5, 21), "F1:   DESCRIPTION 2_1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eLeftovers,
+    ::testing::Values(
+        LeftoverCase{"ScrollRegion", "\x1b[5;10r"}, LeftoverCase{"AutowrapOff", "\x1b[?7l"},
+        LeftoverCase{"InsertMode", "\x1b[4h"}, LeftoverCase{"OriginMode", "\x1b[5;10r\x1b[?6h"},
+        LeftoverCase{"LineDrawingSet", "\x1b(0"}, LeftoverCase{"ShiftedOut", "\x1b)0\x0e"},
+        LeftoverCase{"AlternateScreenLeft", "\x1b[?1049l"},
+        LeftoverCase{"Attributes", "\x1b[1;5;7;31;42m"},
+        LeftoverCase{"KeypadMouseAndCursorOff", "\x1b[?1l\x1b[?1000l\x1b[?25l"},
+        LeftoverCase{"AllAtOnce",
+                     "\x1b[?1049l\x1b[5;10r\x1b[?6h\x1b[?7l\x1b[4h\x1b)0\x0e\x1b(0\x1b[1;7m"
+                     "\x1b[?1l\x1b[?1000l"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
+  Flight flight;
+  flight.writeHost("perl -e 'use Fcntl; fcntl(STDIN, F_SETFL, O_NONBLOCK) or die'\n"
+                   "touch ran\n");
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  ASSERT_FALSE(pty->descriptorFlags() & O_NONBLOCK);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("ran"); }));
+  waitForMainMenu(*pty);
+  pty->settle();
+  EXPECT_FALSE(pty->descriptorFlags() & O_NONBLOCK);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  expectTerminalGivenBack(*pty);
+}
+
+TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
+  Flight flight;
+  flight.writeHost("echo started >> runs\nexec sleep 30\n");
+  auto pty = flight.start();
+  std::string runs;
+  for (const char* key : {"\x03", "\x1c"}) {
+    waitForMainMenu(*pty);
+    pty->settle();
+    pty->sendFunctionKey(8);
+    runs += "started\n";
+    ASSERT_TRUE(pty->waitUntil([&] {
+      return flight.dir.exists("runs") && flight.dir.read("runs") == runs && pty->cursorVisible();
+    }));
+    pty->settle();
+    pty->sendKeys(key);
+  }
+  waitForMainMenu(*pty);
+  EXPECT_EQ(flight.dir.read("runs"), "started\nstarted\n");
+  EXPECT_FALSE(pty->exited());
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
+TEST(TerminalE2eHost, AFatalSignalWhileTheHostRunsGivesTheTerminalBack) {
+  Flight flight;
+  flight.writeHost("exec sleep 30\n");
+  auto pty = flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorVisible(); }));
+  pty->settle();
+  pty->signal(SIGTERM);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+  expectTerminalGivenBack(*pty);
+}
+
+// --- No terminal ---
+
+struct NoTerminalCase {
+  const char* name;
+  std::string command;  // run by sh -c in the flight directory
+  std::map<std::string, std::optional<std::string>> environment;
+  std::string message;
+};
+
+void PrintTo(const NoTerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eNoTerminal : public ::testing::TestWithParam<NoTerminalCase> {};
+
+TEST_P(TerminalE2eNoTerminal, OneLineOnStderrExitOneAndNothingOnStdout) {
+  const NoTerminalCase& c = GetParam();
+  Flight flight;
+  auto pty = flight.startProgram("/bin/sh", {"-c", "exec 2>err.txt; " + c.command}, c.environment);
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_EQ(flight.dir.read("err.txt"), c.message + "\n");
+  if (flight.dir.exists("out.txt")) {
+    EXPECT_EQ(flight.dir.read("out.txt"), "");
+  }
+  // Nothing reached the terminal.
+  EXPECT_EQ(pty->screenText().find_first_not_of(" \n"), std::string::npos) << pty->screenText();
+  expectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eNoTerminal,
+    ::testing::Values(
+        NoTerminalCase{"InputNotATerminal", kMenu + " </dev/null", {},
+                       "modemenu: standard input is not a terminal"},
+        NoTerminalCase{"OutputNotATerminal", kMenu + " >out.txt", {},
+                       "modemenu: standard output is not a terminal"},
+        NoTerminalCase{"NoSession", "setsid " + kMenu + " </dev/null >out.txt", {},
+                       "modemenu: standard input is not a terminal"},
+        NoTerminalCase{"UnknownType", kMenu, {{"TERM", "no-such-terminal"}},
+                       "modemenu: unknown terminal type \"no-such-terminal\""},
+        NoTerminalCase{"EmptyType", kMenu, {{"TERM", ""}}, "modemenu: unknown terminal type \"\""},
+        NoTerminalCase{"NoType", kMenu, {{"TERM", std::nullopt}},
+                       "modemenu: unknown terminal type \"\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalE2eNoTerminal, OptionsAreStillAnswered) {
+  Flight flight;
+  auto pty = flight.startProgram("/bin/sh", {"-c", kMenu + " --version </dev/null >out.txt"},
+                                 {{"TERM", std::nullopt}});
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_TRUE(flight.dir.read("out.txt").starts_with("modemenu ")) << flight.dir.read("out.txt");
+}
+
+// --- The last screen ---
+
+TEST(TerminalE2eLastScreen, F10WithoutAnAlternateScreenLeavesItClear) {
+  Flight flight;
+  auto pty = flight.start(25, 80, {{"TERM", "linux"}});
+  waitForMainMenu(*pty);
+  EXPECT_FALSE(pty->alternateScreen());
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_EQ(pty->screenText().find_first_not_of(" \n"), std::string::npos) << pty->screenText();
+  EXPECT_EQ(pty->cursorPosition(), std::make_pair(1, 1));
+  expectTerminalGivenBack(*pty);
+}
+
+TEST(TerminalE2eLastScreen, BreakStaysInSightWithOrWithoutAnAlternateScreen) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    Flight flight;
+    const bool linux = std::string(term) == "linux";
+    auto pty = flight.start(25, 80, {{"TERM", term}});
+    openTitleEntry(*pty, linux ? "\x1b[[A" : "");  // the console's own F1
+    pty->sendKeys("AB\x03");
+    EXPECT_TRUE(endsWithStatusZero(*pty));
+    expectTerminalGivenBack(*pty);
+    if (linux) {
+      // The picture stays as the line entry left it; the shell goes on on the next row.
+      EXPECT_EQ(pty->textAt(23, 20, 9), "AB*Break*") << pty->screenText();
+      EXPECT_EQ(pty->cursorPosition(), std::make_pair(24, 1));
+    } else {
+      EXPECT_EQ(pty->row(1).substr(0, 7), "*Break*") << pty->screenText();
+      EXPECT_EQ(pty->cursorPosition(), std::make_pair(2, 1));
+    }
+  }
 }
 
 }  // namespace

@@ -52,10 +52,12 @@ Console::Console(Terminal& terminal, std::string commandLine)
 
 KeyName Console::pollKey() {
   terminal_.takeKeys(keys_);
-  if (keys_.empty()) return {};
-  KeyName key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  while (!keys_.empty()) {
+    Input input = std::move(keys_.front());
+    keys_.pop_front();
+    if (KeyName* key = std::get_if<KeyName>(&input)) return std::move(*key);
+  }
+  return {};
 }
 
 void Console::printKeyLabel(int key, std::string_view text) {
@@ -69,7 +71,7 @@ void Console::printKeyLabelLine(int key, std::string_view text) {
   screen_.lineEnd();
 }
 
-std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline,
+std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
   terminal_.takeKeys(keys_);
   if (keys_.empty()) {
@@ -79,9 +81,18 @@ std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_poin
       terminal_.waitForKeys(keys_, deadline);
     }
   }
-  KeyName key = std::move(keys_.front());
+  Input input = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  return input;
+}
+
+std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline,
+                                        CursorShape cursor) {
+  for (;;) {
+    std::optional<Input> input = nextInput(deadline, cursor);
+    if (!input) return std::nullopt;
+    if (KeyName* key = std::get_if<KeyName>(&*input)) return std::move(*key);
+  }
 }
 
 KeyName Console::waitKey() { return *nextKey(std::nullopt); }
@@ -93,24 +104,27 @@ KeyName Console::waitMenuKey() {
     key = nextMenuKey();
   }
   // A click still waiting was made on this screen; no later wait may take it for its own.
-  std::erase_if(keys_, [](const KeyName& input) { return clickOf(input).has_value(); });
+  std::erase_if(keys_, [](const Input& input) { return std::holds_alternative<Click>(input); });
   return key;
 }
 
 KeyName Console::nextMenuKey() {
   for (;;) {
-    KeyName key = *nextKey(std::nullopt);
-    if (std::optional<Click> click = clickOf(key)) {
+    Input input = *nextInput(std::nullopt);
+    if (const Click* click = std::get_if<Click>(&input)) {
       const int n = onScreen(*click) ? screen_.keyTag(click->row, click->column) : 0;
       if (n != 0) return functionKey(n);
       continue;  // a click beside every label
     }
+    KeyName key = std::get<KeyName>(std::move(input));
     if (int n = altDigitKeyNumber(key)) return functionKey(n);
     if (key != characterKey(key::Escape)) return key;
     // These screens ignore Esc, so it can wait for the digit that may follow it.
-    std::optional<KeyName> next = nextKey(terminal_.now() + kEscapeDigitTime);
+    std::optional<Input> next = nextInput(terminal_.now() + kEscapeDigitTime);
     if (!next) continue;
-    if (int n = digitKeyNumber(*next)) return functionKey(n);
+    if (const KeyName* digit = std::get_if<KeyName>(&*next)) {
+      if (int n = digitKeyNumber(*digit)) return functionKey(n);
+    }
     keys_.push_front(std::move(*next));
   }
 }

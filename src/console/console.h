@@ -95,15 +95,18 @@ class Console {
   void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
 
  private:
-  // The next key, the screen shown first (the cursor as asked) if none is waiting; none once
-  // `deadline` passes.
+  // The next input, the screen shown first (the cursor as asked) if none is waiting; none
+  // once `deadline` passes.
+  std::optional<Input> nextInput(std::optional<Terminal::Clock::time_point> deadline,
+                                 CursorShape cursor = CursorShape::Hidden);
+  // nextInput, passing over clicks.
   std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline,
                                  CursorShape cursor = CursorShape::Hidden);
   KeyName nextMenuKey();
 
   ScreenModel screen_;
   Terminal& terminal_;
-  std::deque<KeyName> keys_;
+  InputQueue keys_;
   TextFiles files_;
   std::string commandLine_;
 };

@@ -200,6 +200,7 @@ std::string Console::readLine() {
           editor.placeCursorAtEnd();
           screen_.printText("*Break*");
           show();
+          terminal_.endWith("*Break*");
           endProgram();
         default:
           if (static_cast<unsigned char>(c) < 32) {

@@ -1,12 +1,13 @@
 // The program's entry: the command line, the real terminal, then the screens.
 
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
-#include "console/terminal/curses_terminal.h"
+#include "console/terminal/tty_terminal.h"
 #include "startup/command_line.h"
 #include "startup/session.h"
 
@@ -26,10 +27,21 @@ int main(int argc, char** argv) {
     return *status;
   }
 
-  CursesTerminal terminal;
-  Console console(terminal, commandLine.word);
-  Session session(console, withNoColor(settingsFromCommandTail(console.commandTail()),
-                                       std::getenv("NO_COLOR")));
-  runScreens(session, setUpProfile(session));
+  try {
+    TtyTerminal terminal;
+    Console console(terminal, commandLine.word);
+    Session session(console, withNoColor(settingsFromCommandTail(console.commandTail()),
+                                         std::getenv("NO_COLOR")));
+    runScreens(session, setUpProfile(session));
+    // The last screen as the screens left it: it stays where there is no alternate screen.
+    console.show();
+  } catch (const std::exception& error) {
+    // The terminal is given back by now; the reason goes where the user sees it.
+    std::fprintf(stderr, "modemenu: %s\n", error.what());
+    return 1;
+  } catch (...) {
+    std::fputs("modemenu: unexpected error\n", stderr);
+    return 1;
+  }
   return 0;
 }

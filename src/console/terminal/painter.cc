@@ -1,14 +1,10 @@
 #include "console/terminal/painter.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <ncursesw/term.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/terminal/terminfo.h"
 
 namespace modemenu {
 namespace {
@@ -23,20 +19,6 @@ constexpr char32_t kUnknownGlyph = 0xFFFF;
 
 bool isBlank(const Look& look) {
   return look.glyph == U' ';
-}
-
-// A terminfo delay ("$<5>") is for tputs to wait, not a character to send.
-std::string withoutDelays(const char* text) {
-  std::string bytes;
-  for (const char* p = text; *p; ++p) {
-    const char* close = p[0] == '$' && p[1] == '<' ? std::strchr(p, '>') : nullptr;
-    if (close) {
-      p = close;
-    } else {
-      bytes.push_back(*p);
-    }
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -273,9 +255,7 @@ void Painter::appendGlyph(std::string& bytes, const Look& look) const {
 }
 
 std::string Painter::parameterised(const std::string& format, int a, int b) const {
-  if (format.empty()) return {};
-  const char* text = tiparm(format.c_str(), a, b);
-  return text ? withoutDelays(text) : std::string();
+  return terminfo::filledIn(format, a, b);
 }
 
 // setf and setb number the colours with blue as 1 and red as 4.

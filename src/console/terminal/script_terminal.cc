@@ -4,8 +4,8 @@
 
 namespace modemenu {
 
-void ScriptTerminal::feed(KeyName key, std::chrono::milliseconds delay) {
-  script_.push_back({std::move(key), delay, std::nullopt});
+void ScriptTerminal::feedInput(Input input, std::chrono::milliseconds delay) {
+  script_.push_back({std::move(input), delay, std::nullopt});
 }
 
 void ScriptTerminal::type(std::string_view text) {
@@ -22,19 +22,19 @@ bool ScriptTerminal::frontIsDue() const {
   return next.delay.count() == 0 || (next.due && *next.due <= now_);
 }
 
-void ScriptTerminal::takeKeys(std::deque<KeyName>& keys) {
+void ScriptTerminal::takeKeys(InputQueue& inputs) {
   while (!script_.empty() && frontIsDue()) {
-    if (clicksWanted() || !clickOf(script_.front().key)) {
-      keys.push_back(std::move(script_.front().key));
+    if (clicksWanted() || !std::holds_alternative<Click>(script_.front().input)) {
+      inputs.push_back(std::move(script_.front().input));
     }
     script_.pop_front();
   }
 }
 
-void ScriptTerminal::waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) {
-  const std::size_t waiting = keys.size();  // keys already waiting do not end the wait
-  takeKeys(keys);
-  if (keys.size() > waiting) return;
+void ScriptTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
+  const std::size_t waiting = inputs.size();  // inputs already waiting do not end the wait
+  takeKeys(inputs);
+  if (inputs.size() > waiting) return;
   if (script_.empty()) {
     if (!deadline) throw Exhausted{};
     if (*deadline > now_) now_ = *deadline;
@@ -47,7 +47,7 @@ void ScriptTerminal::waitForKeys(std::deque<KeyName>& keys, std::optional<Clock:
     return;
   }
   now_ = *next.due;
-  takeKeys(keys);
+  takeKeys(inputs);
 }
 
 ProgramRun ScriptTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {

@@ -19,22 +19,23 @@ class ScriptTerminal : public Terminal {
 
   // A key that arrives `delay` after the program first waits with it next in the script;
   // with no delay it is already waiting.
-  void feed(KeyName key, std::chrono::milliseconds delay = {});
+  void feed(KeyName key, std::chrono::milliseconds delay = {}) { feedInput(std::move(key), delay); }
   void feedFunctionKey(int n, std::chrono::milliseconds delay = {}) { feed(functionKey(n), delay); }
   // Each byte of `text` as a character key.
   void type(std::string_view text);
   // A left click on a cell of the screen; dropped on arrival unless clicks are wanted then.
   void feedClick(int row, int column, std::chrono::milliseconds delay = {}) {
-    feed(clickInput({row, column}), delay);
+    feedInput(Click{row, column}, delay);
   }
   bool scriptDone() const { return script_.empty(); }
 
   void show(const ScreenModel& screen, CursorShape cursor) override;
-  void takeKeys(std::deque<KeyName>& keys) override;
-  void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) override;
+  void takeKeys(InputQueue& inputs) override;
+  void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return now_; }
   void beep() override { ++beeps_; }
   ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
+  void endWith(std::string_view text) override { lastWords_ = text; }
 
   // When false, programs are only recorded, never started.
   void setExecutePrograms(bool execute) { executePrograms_ = execute; }
@@ -43,13 +44,16 @@ class ScriptTerminal : public Terminal {
   int showCount() const { return shows_; }
   CursorShape lastCursor() const { return cursor_; }
   Clock::duration elapsed() const { return now_ - Clock::time_point{}; }
+  // What the program said it ends with (endWith), empty if it said nothing.
+  const std::string& lastWords() const { return lastWords_; }
 
  private:
   struct ScriptedKey {
-    KeyName key;
+    Input input;
     std::chrono::milliseconds delay;
     std::optional<Clock::time_point> due;
   };
+  void feedInput(Input input, std::chrono::milliseconds delay);
   bool frontIsDue() const;
 
   std::deque<ScriptedKey> script_;
@@ -59,6 +63,7 @@ class ScriptTerminal : public Terminal {
   CursorShape cursor_ = CursorShape::Hidden;
   bool executePrograms_ = true;
   std::vector<std::vector<std::string>> programsRun_;
+  std::string lastWords_;
 };
 
 }  // namespace modemenu

@@ -4,6 +4,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/keys.h"
@@ -14,24 +16,22 @@ namespace modemenu {
 
 enum class CursorShape { Hidden, Underline, Block };
 
-// A left click of the mouse on the cell at (row, column) of the screen model, as a terminal
-// reports it among the keys: NUL, 255, row, column. It is no KeyName: the console turns it
-// into the key of the label clicked, and no screen ever sees one.
+// A left click of the mouse on the cell at (row, column) of the screen model. It is no
+// KeyName: the console turns it into the key of the label clicked, and no screen ever sees
+// one.
 struct Click {
   int row;
   int column;
+  bool operator==(const Click&) const = default;
 };
-inline KeyName clickInput(Click at) {
-  return KeyName{'\0', '\xff', static_cast<char>(at.row), static_cast<char>(at.column)};
-}
-inline std::optional<Click> clickOf(const KeyName& input) {
-  if (input.size() != 4 || input[0] != '\0' || input[1] != '\xff') return std::nullopt;
-  return Click{static_cast<unsigned char>(input[2]), static_cast<unsigned char>(input[3])};
-}
+
+// One thing the user did: a key pressed or a click, in the order they came.
+using Input = std::variant<KeyName, Click>;
+using InputQueue = std::deque<Input>;
 
 // What stands behind the console: a display that shows the screen model, a keyboard, a
 // clock and a way to hand the terminal to another program. One real implementation
-// (curses) and one for tests (script).
+// (a terminal device) and one for tests (script).
 class Terminal {
  public:
   using Clock = std::chrono::steady_clock;
@@ -40,18 +40,23 @@ class Terminal {
 
   // Brings the display up to date with the model in one flush, the cursor shown as asked.
   virtual void show(const ScreenModel& screen, CursorShape cursor) = 0;
-  // Appends every key that has arrived to `keys`, without waiting.
-  virtual void takeKeys(std::deque<KeyName>& keys) = 0;
-  // Waits until at least one more key has arrived (appending it to `keys`; keys already in
-  // `keys` do not count) or `deadline` has passed; no deadline waits however long it takes.
-  virtual void waitForKeys(std::deque<KeyName>& keys, std::optional<Clock::time_point> deadline) = 0;
+  // Appends every input that has arrived to `inputs`, without waiting.
+  virtual void takeKeys(InputQueue& inputs) = 0;
+  // Waits until at least one more input has arrived (appending it to `inputs`; inputs
+  // already there do not count) or `deadline` has passed; no deadline waits however long
+  // it takes.
+  virtual void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) = 0;
   virtual Clock::time_point now() = 0;
   virtual void beep() = 0;
   // Runs the program at `path` with `argv` (argv[0] included) and waits for it, the terminal
   // handed over meanwhile.
   virtual ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) = 0;
+  // The program is about to end with `text` as the last thing it wrote. Where the picture
+  // goes away with the program (an alternate screen), the text and a line end are written
+  // again on the screen the user gets back, so that the reason stays in sight.
+  virtual void endWith(std::string_view text) = 0;
 
-  // Whether left clicks are reported among the keys (see clickInput) or dropped. The
+  // Whether left clicks are reported among the inputs or dropped. The
   // console wants them only while a screen waits for a function key, so that no other wait
   // (line entry, a pause, "any key") ever sees one.
   void setClicksWanted(bool wanted) { clicksWanted_ = wanted; }

@@ -1,0 +1,391 @@
+#include "console/terminal/terminal_owner.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "console/terminal/terminfo.h"
+
+namespace modemenu {
+namespace {
+
+// Everything the signal handlers touch, filled in before they are installed.
+struct Prepared {
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+  termios found{};
+  int inputFlags = 0;
+  int outputFlags = 0;
+  std::array<char, 512> giveBack{};  // mouse and attributes off, cursor shown, screen left
+  std::size_t giveBackLength = 0;
+  std::array<char, 64> resetCursorStyle{};
+  std::size_t resetCursorStyleLength = 0;
+  volatile sig_atomic_t holding = 0;  // the terminal is taken over or lent: an end gives it back
+  volatile sig_atomic_t cursorStyled = 0;
+  volatile sig_atomic_t stopAsked = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t resized = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+};
+Prepared prepared;
+// The program's own handling of Ctrl-C and Ctrl-\ while a command has them.
+struct sigaction ownInterrupt, ownQuit;
+
+// Room for the fatal-signal handler when the stack itself has overflowed.
+alignas(16) char alternateStack[64 * 1024];
+
+// The signals whose default action ends the process; SIGXFSZ is left ignored and SIGKILL
+// cannot be caught. The real-time signals are added at run time.
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF,
+                                 SIGPOLL, SIGPWR,  SIGSYS};
+
+std::vector<int> fatalSignals() {
+  std::vector<int> signals(std::begin(kFatalSignals), std::end(kFatalSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
+
+void writeAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// The give-back that every end shares, signal handlers included.
+void giveBackPrepared() {
+  Prepared& p = prepared;
+  if (!p.holding) return;
+  if (p.cursorStyled) writeAll(p.output, p.resetCursorStyle.data(), p.resetCursorStyleLength);
+  writeAll(p.output, p.giveBack.data(), p.giveBackLength);
+  tcsetattr(p.input, TCSADRAIN, &p.found);
+  fcntl(p.input, F_SETFL, p.inputFlags);
+  fcntl(p.output, F_SETFL, p.outputFlags);
+  p.cursorStyled = 0;
+  p.holding = 0;
+}
+
+// A signal that ends the process: the terminal first, then the signal's own action.
+void giveBackAndDie(int sig) {
+  giveBackPrepared();
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+void wake() {
+  const int savedErrno = errno;
+  const char byte = 'w';
+  if (::write(prepared.wakeWrite, &byte, 1) < 0) {
+    // The pipe is full: a wake-up is already waiting.
+  }
+  errno = savedErrno;
+}
+
+void noteStop(int) {
+  prepared.stopAsked = 1;
+  wake();
+}
+void noteContinue(int) {
+  prepared.continued = 1;
+  wake();
+}
+void noteResize(int) {
+  prepared.resized = 1;
+  wake();
+}
+
+void setDisposition(int sig, void (*disposition)(int), struct sigaction* previous = nullptr) {
+  struct sigaction action{};
+  action.sa_handler = disposition;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, previous);
+}
+
+void install(int sig, void (*handler)(int)) { setDisposition(sig, handler); }
+
+// Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back.
+// Nothing else runs during the give-back, so it is whole; SIGSEGV and SIGBUS may come from
+// an overflowed stack, so every handler runs on the alternate one.
+void installFatalHandlers() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  for (int sig : fatalSignals()) {
+    struct sigaction found{};
+    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = giveBackAndDie;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void restoreDefaultHandlers() {
+  for (int sig : fatalSignals()) {
+    struct sigaction found{};
+    if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == giveBackAndDie) {
+      setDisposition(sig, SIG_DFL);
+    }
+  }
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) setDisposition(sig, SIG_DFL);
+}
+
+template <std::size_t N>
+std::size_t store(std::array<char, N>& into, const std::string& bytes) {
+  const std::size_t length = std::min(bytes.size(), N);
+  std::memcpy(into.data(), bytes.data(), length);
+  return length;
+}
+
+// The bytes that turn the terminal's mouse reporting on or off: the description's own
+// string, else xterm's; none where the terminal reports no mouse.
+std::string mouseReporting(bool on) {
+  if (terminfo::string("kmous").empty()) return {};
+  std::string format = terminfo::string("XM");
+  if (format.empty()) format = "\033[?1000%?%p1%{1}%=%th%el%;";
+  return terminfo::filledIn(format, on ? 1 : 0);
+}
+
+std::string terminalType() {
+  const char* name = std::getenv("TERM");
+  return name ? name : "";
+}
+
+}  // namespace
+
+TerminalOwner::TerminalOwner() {
+  if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
+  if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
+  const std::string type = terminalType();
+  if (type.empty() || !terminfo::load(type)) {
+    throw std::runtime_error("unknown terminal type \"" + type + "\"");
+  }
+  // The character set is all the program takes from the locale.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  const bool settableColours =
+      (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
+      (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());
+  const int colours = terminfo::number("colors");
+  if (settableColours && colours >= 8) colours_ = colours >= 16 ? 16 : 8;
+  hasAlternateScreen_ = !terminfo::string("smcup").empty();
+  mouseOn_ = mouseReporting(true);
+  cursorStyle_ = terminfo::string("Ss");
+
+  Prepared& p = prepared;
+  tcgetattr(p.input, &p.found);
+  p.inputFlags = fcntl(p.input, F_GETFL);
+  p.outputFlags = fcntl(p.output, F_GETFL);
+  p.resetCursorStyleLength = store(p.resetCursorStyle, terminfo::string("Se"));
+  p.giveBackLength =
+      store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
+                            terminfo::string("cnorm") + terminfo::string("rmkx") +
+                            terminfo::string("rmcup"));
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    p.wakeRead = pipeEnds[0];
+    p.wakeWrite = pipeEnds[1];
+  }
+  installFatalHandlers();
+  install(SIGTSTP, noteStop);
+  install(SIGCONT, noteContinue);
+  install(SIGWINCH, noteResize);
+  if (inForeground()) takeOver();
+}
+
+TerminalOwner::~TerminalOwner() {
+  giveBack();
+  // Where the picture went away with the alternate screen, the last words come again.
+  if (hasAlternateScreen_ && !lastWords_.empty()) write(lastWords_ + "\r\n");
+  if (!hasAlternateScreen_ && !lastWords_.empty()) write("\r\n");
+  restoreDefaultHandlers();
+  if (prepared.wakeRead >= 0) {
+    close(prepared.wakeRead);
+    close(prepared.wakeWrite);
+    prepared.wakeRead = prepared.wakeWrite = -1;
+  }
+}
+
+TerminalOwner::Size TerminalOwner::size() const {
+  winsize size{};
+  if (ioctl(prepared.output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {std::max(terminfo::number("lines"), 1), std::max(terminfo::number("cols"), 1)};
+}
+
+void TerminalOwner::write(std::string_view bytes) const {
+  writeAll(prepared.output, bytes.data(), bytes.size());
+}
+
+void TerminalOwner::setCursor(CursorShape shape) {
+  if (cursorShown_ == shape) return;
+  cursorShown_ = shape;
+  if (shape == CursorShape::Hidden) {
+    write(terminfo::string("civis"));
+    return;
+  }
+  if (!cursorStyle_.empty()) {
+    // Blinking block or blinking underline, like the PC's cursor.
+    write(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
+    prepared.cursorStyled = 1;
+    write(terminfo::string("cnorm"));
+    return;
+  }
+  const std::string veryVisible = terminfo::string("cvvis");
+  write(shape == CursorShape::Block && !veryVisible.empty() ? veryVisible
+                                                            : terminfo::string("cnorm"));
+}
+
+void TerminalOwner::beep() const { write(terminfo::string("bel")); }
+
+int TerminalOwner::keyboard() const { return prepared.input; }
+int TerminalOwner::wakeUp() const { return prepared.wakeRead; }
+
+bool TerminalOwner::inForeground() const { return tcgetpgrp(prepared.input) == getpgrp(); }
+
+TerminalOwner::Change TerminalOwner::attend() {
+  Prepared& p = prepared;
+  char drain[64];
+  while (p.wakeRead >= 0 && read(p.wakeRead, drain, sizeof drain) > 0) {
+  }
+  if (lent_) return Change::None;  // a command's stops and resumes are its own
+  Change change = Change::None;
+  if (p.resized) {
+    p.resized = 0;
+    change = Change::Resized;
+  }
+  if (p.stopAsked) {
+    p.stopAsked = 0;
+    suspend();
+  }
+  if (p.continued) {
+    p.continued = 0;
+    ownsTerminal_ = false;  // whatever happened meanwhile, the modes are set again
+  }
+  if (!ownsTerminal_ && inForeground()) {
+    takeOver();
+    change = Change::Redraw;
+  }
+  return change;
+}
+
+// Gives the terminal back and stops as the shell expects; returns once continued, or at
+// once where no stop happens (an orphaned process group has no job control).
+void TerminalOwner::suspend() {
+  giveBack();
+  givenBack_ = true;
+  prepared.continued = 0;
+  setDisposition(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  install(SIGTSTP, noteStop);
+}
+
+void TerminalOwner::takeOver() {
+  Prepared& p = prepared;
+  if (givenBack_) {
+    // The user may have changed the modes while the program was stopped.
+    tcgetattr(p.input, &p.found);
+    givenBack_ = false;
+  }
+  termios raw = p.found;
+  // Keys come one by one and unchanged; the suspend key still stops the program, but Ctrl-C
+  // and Ctrl-\ are keys of the screens.
+  raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  tcsetattr(p.input, TCSADRAIN, &raw);
+  write(takeOverBytes());
+  p.holding = 1;
+  cursorShown_ = CursorShape::Hidden;
+  ownsTerminal_ = true;
+}
+
+// Every mode the picture needs, whatever a command or the user's shell left: the alternate
+// screen, the default character sets, origin and insert modes off, the whole screen as the
+// scroll region, automatic margins, no attributes, bracketed paste off, keypad and mouse
+// reporting on, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
+// terminals take them for the start of a string that swallows all later output.
+std::string TerminalOwner::takeOverBytes() const {
+  using terminfo::string;
+  std::string bytes = string("smcup") + string("enacs") + string("rmacs");
+  // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
+  const bool ecma48 = string("cup").starts_with("\x1b[");
+  if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
+  std::string pasteOff = string("BD");
+  if (pasteOff.empty() && ecma48) pasteOff = "\x1b[?2004l";
+  bytes += pasteOff;
+  const Size now = size();
+  bytes += terminfo::filledIn(string("csr"), 0, now.lines - 1);
+  std::string wrapOn = string("smam");
+  if (wrapOn.empty() && ecma48 && terminfo::flag("am")) wrapOn = "\x1b[?7h";  // tmux has none
+  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") + mouseOn_ +
+           string("civis");
+  return bytes;
+}
+
+void TerminalOwner::giveBack() {
+  giveBackPrepared();
+  ownsTerminal_ = false;
+  cursorShown_.reset();
+}
+
+void TerminalOwner::lendToCommand() {
+  write(mouseReporting(false) + terminfo::string("sgr0") + terminfo::string("rmkx"));
+  Prepared& p = prepared;
+  tcsetattr(p.input, TCSADRAIN, &p.found);
+  fcntl(p.input, F_SETFL, p.inputFlags);
+  fcntl(p.output, F_SETFL, p.outputFlags);
+  setDisposition(SIGINT, SIG_IGN, &ownInterrupt);
+  setDisposition(SIGQUIT, SIG_IGN, &ownQuit);
+  setDisposition(SIGTSTP, SIG_DFL);
+  lent_ = true;
+  ownsTerminal_ = false;
+}
+
+void TerminalOwner::takeBackFromCommand() {
+  sigaction(SIGINT, &ownInterrupt, nullptr);
+  sigaction(SIGQUIT, &ownQuit, nullptr);
+  install(SIGTSTP, noteStop);
+  lent_ = false;
+  prepared.stopAsked = 0;
+  prepared.continued = 0;
+  // The modes as found, whatever the command left in them.
+  fcntl(prepared.input, F_SETFL, prepared.inputFlags);
+  fcntl(prepared.output, F_SETFL, prepared.outputFlags);
+  if (inForeground()) takeOver();
+}
+
+}  // namespace modemenu

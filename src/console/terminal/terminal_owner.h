@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal/terminal.h"
+
+namespace modemenu {
+
+// The one owner of the terminal's state: the only code that changes its modes. Every
+// string it sends is built once from the terminal's terminfo entry; those that a signal
+// handler sends are prepared in advance, so that the handler only writes bytes and calls
+// async-signal-safe functions.
+//
+// It takes the terminal over when made, lends it to a command and takes it back, gives it
+// back when the user suspends the program and takes it over again on resume, and gives it
+// back at every end: when destroyed, on every signal whose default action ends the
+// process (before that action), and from a handler on the alternate signal stack for
+// SIGSEGV and SIGBUS. The terminal is given back exactly as it was found.
+class TerminalOwner {
+ public:
+  struct Size {
+    int lines;
+    int columns;
+    bool operator==(const Size&) const = default;
+  };
+  // What a wake-up of the wait came to.
+  enum class Change { None, Resized, Redraw };
+
+  // Throws std::runtime_error, saying why, when there is no terminal to take over: standard
+  // input or output is not one, or TERM names no terminal that terminfo knows. Nothing is
+  // written to standard output before that.
+  TerminalOwner();
+  ~TerminalOwner();
+  TerminalOwner(const TerminalOwner&) = delete;
+  TerminalOwner& operator=(const TerminalOwner&) = delete;
+
+  // The terminal's size now, read afresh.
+  Size size() const;
+  bool hasAlternateScreen() const { return hasAlternateScreen_; }
+  bool utf8() const { return utf8_; }
+  int colours() const { return colours_; }  // 0 (none), 8 or 16
+
+  // Sends bytes to the terminal, whole. A suspend is only ever carried out in `attend`,
+  // never in the middle of them.
+  void write(std::string_view bytes) const;
+  void setCursor(CursorShape shape);
+  void beep() const;
+
+  // Descriptors to wait on: the keyboard, and one that is readable when a signal asks for
+  // attention (a resize, a suspend, a resume); `attend` then deals with it.
+  int keyboard() const;
+  int wakeUp() const;
+  Change attend();
+  // Whether the terminal is the program's now: taken over and in the foreground. While it
+  // is not, nothing is read from it or drawn on it.
+  bool owns() const { return ownsTerminal_; }
+
+  // A command gets the terminal with the modes as found, the screen and the cursor as they
+  // stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a stop or resume
+  // is the command's business. After it, whatever it left is put right.
+  void lendToCommand();
+  void takeBackFromCommand();
+
+  // The text to leave on the screen the user gets back at the end, with a line end.
+  void endWith(std::string_view text) { lastWords_ = text; }
+
+ private:
+  bool inForeground() const;
+  void takeOver();
+  void giveBack();
+  void suspend();
+  std::string takeOverBytes() const;
+
+  bool hasAlternateScreen_ = false;
+  bool utf8_ = true;
+  int colours_ = 0;
+  bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
+  bool lent_ = false;
+  bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
+  std::string lastWords_;
+  std::string mouseOn_;
+  std::string cursorStyle_;  // Ss, the cursor-shape capability, if the terminal has one
+  std::optional<CursorShape> cursorShown_;
+};
+
+}  // namespace modemenu

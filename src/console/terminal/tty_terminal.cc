@@ -1,0 +1,331 @@
+#include "console/terminal/tty_terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/process.h"
+#include "console/terminal/terminfo.h"
+
+namespace modemenu {
+namespace {
+
+// How long the rest of an escape sequence may take to come before a lone ESC is the Esc key.
+constexpr int kEscapeDelayMs = 25;
+// How often a program in the background looks whether it is in the foreground again.
+constexpr int kForegroundCheckMs = 100;
+constexpr std::string_view kSizeNotice = "Please make the terminal at least 80 x 25.";
+
+// The terminal's colour numbers of the PC palette 0..7 (PC 1 is blue where ANSI 1 is red).
+constexpr std::int8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VT100 line-drawing letter of a frame glyph, 0 for any other byte.
+char lineLetter(std::uint8_t byte) {
+  switch (byte) {
+    case 201: return 'l';
+    case 187: return 'k';
+    case 200: return 'm';
+    case 188: return 'j';
+    case 205: return 'q';
+    case 186: return 'x';
+    case 204: return 't';
+    case 185: return 'u';
+    default: return 0;
+  }
+}
+
+// The glyph of a code page 437 byte as the terminal is sent it. Where the locale cannot
+// show Unicode: ASCII as itself, the frame's double lines through the terminal's
+// line-drawing set (`lineSet`: pairs of a VT100 letter and the byte that draws it), else
+// in ASCII, anything else as '?'.
+void setGlyph(Look& look, std::uint8_t byte, bool utf8, const std::string& lineSet) {
+  if (utf8) {
+    look.glyph = cp437ToUnicode(byte);
+    return;
+  }
+  const char letter = lineLetter(byte);
+  if (letter == 0) {
+    look.glyph = (byte >= 32 && byte < 127) ? byte : U'?';
+    return;
+  }
+  for (std::size_t i = 0; i + 1 < lineSet.size(); i += 2) {
+    if (lineSet[i] == letter) {
+      look.glyph = static_cast<unsigned char>(lineSet[i + 1]);
+      look.lineDrawing = true;
+      return;
+    }
+  }
+  look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
+}
+
+// The painter's strings from the terminal's description.
+TerminalStrings terminalStrings(bool utf8) {
+  using terminfo::string;
+  TerminalStrings t;
+  t.cursorAddress = string("cup");
+  t.cursorHome = string("home");
+  t.columnAddress = string("hpa");
+  t.cursorRight = string("cuf");
+  t.carriageReturn = string("cr");
+  t.clearScreen = string("clear");
+  t.eraseCharacters = string("ech");
+  t.attributesOff = string("sgr0");
+  t.bold = string("bold");
+  t.blink = string("blink");
+  t.reverse = string("rev");
+  t.foreground = string("setaf");
+  t.background = string("setab");
+  if (t.foreground.empty() || t.background.empty()) {
+    t.foreground = string("setf");
+    t.background = string("setb");
+    t.swappedColours = true;
+  }
+  t.lineDrawingOn = string("smacs");
+  t.lineDrawingOff = string("rmacs");
+  t.wrapOff = string("rmam");
+  t.wrapOn = string("smam");
+  t.autoWrap = terminfo::flag("am");
+  t.deferredWrap = terminfo::flag("xenl");
+  t.erasesInColour = terminfo::flag("bce");
+  t.utf8 = utf8;
+  return t;
+}
+
+// Whether poll's answer for the keyboard means it can never give a key again: hung up, or
+// "readable" with nothing to read (its end).
+bool inputEnded(int fd, short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  if (!(revents & POLLIN)) return false;
+  int pending = 0;
+  return ioctl(fd, FIONREAD, &pending) != 0 || pending == 0;
+}
+
+bool readable(int fd, int timeoutMs) {
+  pollfd poller{fd, POLLIN, 0};
+  return fd >= 0 && poll(&poller, 1, timeoutMs) > 0 && (poller.revents & POLLIN);
+}
+
+}  // namespace
+
+TtyTerminal::TtyTerminal()
+    : decoder_(terminfoKeys(), owner_.utf8()),
+      painter_(terminalStrings(owner_.utf8())),
+      size_(owner_.size()),
+      canHideCursor_(!terminfo::string("civis").empty()),
+      lineDrawingSet_(terminfo::string("acsc")) {}
+
+TtyTerminal::~TtyTerminal() {
+  // Without an alternate screen the last picture stays, as the program's last screen left
+  // it, with the cursor where that screen left it for the shell's prompt.
+  if (!owner_.hasAlternateScreen() && havePicture_) {
+    picture_.cursor = CursorShape::Underline;
+    paint();
+  }
+}
+
+void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      picture_.cells[(row - 1) * kColumns + column - 1] = screen.cell(row, column);
+    }
+  }
+  picture_.cursorRow = screen.cursorRow();
+  picture_.cursorColumn = screen.cursorColumn();
+  picture_.cursor = cursor;
+  havePicture_ = true;
+  paint();
+}
+
+void TtyTerminal::paint() {
+  if (!owner_.owns()) return;  // drawn whole once the terminal is the program's again
+  if (size_.lines < kRows || size_.columns < kColumns) {
+    layOutSizeNotice();
+  } else {
+    layOutPicture();
+  }
+  // The cursor goes away before the update and comes back after it, never seen wandering.
+  const CursorShape cursor = noticeShown_ ? CursorShape::Hidden : picture_.cursor;
+  if (cursor == CursorShape::Hidden) owner_.setCursor(cursor);
+  // A hidden cursor may stay wherever the drawing left it.
+  std::optional<std::pair<int, int>> place;
+  if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
+  owner_.write(painter_.paint(wanted_, size_.lines, size_.columns, place));
+  if (cursor != CursorShape::Hidden) owner_.setCursor(cursor);
+}
+
+void TtyTerminal::layOutPicture() {
+  noticeShown_ = false;
+  const auto [lines, columns] = size_;
+  // The picture stands in the middle of a larger terminal.
+  const int top = (lines - kRows) / 2;
+  const int left = (columns - kColumns) / 2;
+  wanted_.assign(static_cast<std::size_t>(lines * columns), blankLook());
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      wanted_[(top + row) * columns + left + column] =
+          lookOf(picture_.cells[row * kColumns + column]);
+    }
+  }
+  cursorPlace_ = {top + picture_.cursorRow - 1, left + picture_.cursorColumn - 1};
+}
+
+void TtyTerminal::layOutSizeNotice() {
+  noticeShown_ = true;
+  const auto [lines, columns] = size_;
+  const int cells = lines * columns;
+  wanted_.assign(static_cast<std::size_t>(cells), blankLook());
+  const int length = static_cast<int>(kSizeNotice.size());
+  // Too narrow a terminal gets the notice from its first cell on, run over several rows.
+  const int start = columns > length ? lines / 2 * columns + (columns - length) / 2 : 0;
+  for (int i = 0; i < length && start + i < cells; ++i) {
+    wanted_[start + i].glyph = static_cast<char32_t>(kSizeNotice[i]);
+  }
+  const int end = std::min(start + length, cells - 1);
+  cursorPlace_ = {end / columns, end % columns};
+}
+
+Look TtyTerminal::lookOf(const Cell& cell) const {
+  Look look;
+  look.rendition = renditionOf(cell);
+  setGlyph(look, cell.ch, owner_.utf8(), lineDrawingSet_);
+  return look;
+}
+
+Rendition TtyTerminal::renditionOf(const Cell& cell) const {
+  const int fg = cell.fg & 15;
+  const int bg = cell.bg & 7;
+  Rendition rendition;
+  rendition.blink = cell.fg >= 16;
+  if (owner_.colours() == 0) {
+    rendition.reverse = bg != 0;  // a light background is shown reversed
+    return rendition;
+  }
+  rendition.fg = kTerminalColour[fg & 7];
+  if (fg >= 8) {
+    if (owner_.colours() == 16) {
+      rendition.fg = static_cast<std::int8_t>(rendition.fg + 8);
+    } else {
+      rendition.bold = true;
+    }
+  }
+  rendition.bg = kTerminalColour[bg];
+  return rendition;
+}
+
+// Around the picture and under the size notice: grey on black where there is colour.
+Look TtyTerminal::blankLook() const {
+  Look look;
+  if (owner_.colours() != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
+  return look;
+}
+
+// A signal asked for attention: a resize, a suspend or a resume.
+void TtyTerminal::attend() {
+  const TerminalOwner::Change change = owner_.attend();
+  if (change == TerminalOwner::Change::None) return;
+  size_ = owner_.size();
+  if (change == TerminalOwner::Change::Redraw) painter_.forget();
+  if (havePicture_) paint();
+}
+
+void TtyTerminal::takeKeys(InputQueue& inputs) {
+  if (readable(owner_.wakeUp(), 0)) attend();
+  if (!owner_.owns()) return;
+  DecodedInput decoded;
+  readKeyboard(decoded);
+  accept(decoded, inputs);
+}
+
+void TtyTerminal::readKeyboard(DecodedInput& decoded) {
+  const int keyboard = owner_.keyboard();
+  char bytes[256];
+  for (int wait = 0; readable(keyboard, wait);) {
+    const ssize_t n = read(keyboard, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    decoder_.decode(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
+    // The rest of a sequence the terminal has begun follows at once, or never.
+    wait = decoder_.holding() ? kEscapeDelayMs : 0;
+  }
+  decoder_.flush(decoded);
+}
+
+void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
+  for (int i = 0; i < decoded.refused; ++i) beep();
+  for (Input& input : decoded.inputs) {
+    if (const Click* click = std::get_if<Click>(&input)) {
+      if (std::optional<Click> at = onPicture(*click)) inputs.emplace_back(*at);
+    } else if (noticeShown_) {
+      beep();  // the screens cannot be seen, so no key may act on them
+    } else {
+      inputs.push_back(std::move(input));
+    }
+  }
+}
+
+// A click at a terminal cell as a click on the picture, where it shows and clicks are
+// wanted; none for clicks beside the picture or on the size notice.
+std::optional<Click> TtyTerminal::onPicture(Click at) const {
+  if (!clicksWanted() || !havePicture_ || noticeShown_) return std::nullopt;
+  const Click cell{at.row - (size_.lines - kRows) / 2, at.column - (size_.columns - kColumns) / 2};
+  if (cell.row < 1 || cell.row > kRows || cell.column < 1 || cell.column > kColumns) {
+    return std::nullopt;
+  }
+  return cell;
+}
+
+void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
+  // Inputs already waiting do not end the wait; only one that arrives now does.
+  const std::size_t waiting = inputs.size();
+  takeKeys(inputs);
+  while (inputs.size() == waiting) {
+    int timeoutMs = -1;
+    if (deadline) {
+      const auto left = *deadline - Clock::now();
+      if (left <= Clock::duration::zero()) return;
+      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    // In the background the keyboard is not read: that would stop the program. A shell's
+    // `fg` of a running job sends no signal, so the wait looks again now and then.
+    pollfd fds[] = {{owner_.owns() ? owner_.keyboard() : -1, POLLIN, 0},
+                    {owner_.wakeUp(), POLLIN, 0}};
+    if (!owner_.owns() && (timeoutMs < 0 || timeoutMs > kForegroundCheckMs)) {
+      timeoutMs = kForegroundCheckMs;
+    }
+    if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
+    if (!owner_.owns()) attend();
+    if (owner_.owns() && inputEnded(owner_.keyboard(), fds[0].revents)) {
+      // The keyboard is gone: end as a hang-up does.
+      raise(SIGHUP);
+      return;
+    }
+    takeKeys(inputs);
+  }
+}
+
+void TtyTerminal::beep() {
+  if (owner_.owns()) owner_.beep();
+}
+
+ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
+  // The command starts on the picture as it stands (the loading screen), as it did on the
+  // old system, with the cursor shown where the screen left it: its first output goes there.
+  if (havePicture_) {
+    picture_.cursor = CursorShape::Underline;
+    paint();
+  }
+  owner_.lendToCommand();
+  const ProgramRun run = spawnAndWait(path, argv, ChildOutput::Inherit);
+  owner_.takeBackFromCommand();
+  // Whatever the command drew, the next picture is drawn whole, for the size as it is now.
+  size_ = owner_.size();
+  painter_.forget();
+  return run;
+}
+
+}  // namespace modemenu

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/terminal/input_decoder.h"
+#include "console/terminal/painter.h"
+#include "console/terminal/terminal.h"
+#include "console/terminal/terminal_owner.h"
+
+namespace modemenu {
+
+// The real terminal: the owner of its state, the decoder of what it sends and the painter
+// of the picture, put together. The picture stands in the middle of a larger terminal; on
+// one too small for it a notice asks for room, and keys are refused until there is.
+class TtyTerminal : public Terminal {
+ public:
+  // Takes the terminal over; throws std::runtime_error when there is none (TerminalOwner).
+  TtyTerminal();
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  void show(const ScreenModel& screen, CursorShape cursor) override;
+  void takeKeys(InputQueue& inputs) override;
+  void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
+  Clock::time_point now() override { return Clock::now(); }
+  void beep() override;
+  ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
+  void endWith(std::string_view text) override { owner_.endWith(text); }
+
+ private:
+  // The last picture asked for, kept so that it can be drawn again after a resize.
+  struct Picture {
+    std::array<Cell, kRows * kColumns> cells{};
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    CursorShape cursor = CursorShape::Hidden;
+  };
+
+  void paint();
+  void layOutPicture();
+  void layOutSizeNotice();
+  void attend();
+  void readKeyboard(DecodedInput& decoded);
+  void accept(DecodedInput& decoded, InputQueue& inputs);
+  std::optional<Click> onPicture(Click at) const;
+  Look lookOf(const Cell& cell) const;
+  Rendition renditionOf(const Cell& cell) const;
+  Look blankLook() const;
+
+  TerminalOwner owner_;  // first made and last gone: every other part works on its terminal
+  InputDecoder decoder_;
+  Painter painter_;
+  TerminalOwner::Size size_;
+  Picture picture_;
+  bool havePicture_ = false;
+  bool noticeShown_ = false;
+  bool canHideCursor_ = true;
+  std::string lineDrawingSet_;  // the terminal's line-drawing glyphs (acsc)
+  std::vector<Look> wanted_;    // the whole terminal as the last paint asked for it
+  std::pair<int, int> cursorPlace_;  // where on the terminal the cursor belongs, from 0
+};
+
+}  // namespace modemenu

@@ -1,0 +1,149 @@
+// The input decoder over byte strings as terminals send them, with the key sequences of the
+// real xterm and Linux console terminfo entries.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal/input_decoder.h"
+#include "console/terminal/terminfo.h"
+
+namespace modemenu {
+namespace {
+
+InputDecoder decoderFor(const char* terminal, bool utf8 = true) {
+  if (!terminfo::load(terminal)) throw std::runtime_error("no terminfo entry");
+  return InputDecoder(terminfoKeys(), utf8);
+}
+
+KeyName scanKey(std::uint8_t code) { return extendedKey(code); }
+
+std::string describe(const std::vector<Input>& inputs) {
+  std::string text;
+  for (const Input& input : inputs) {
+    if (const Click* click = std::get_if<Click>(&input)) {
+      text += "click(" + std::to_string(click->row) + "," + std::to_string(click->column) + ") ";
+      continue;
+    }
+    text += "key(";
+    for (unsigned char c : std::get<KeyName>(input)) text += std::to_string(c) + ".";
+    text += ") ";
+  }
+  return text;
+}
+
+struct DecodeCase {
+  const char* name;
+  const char* terminal;
+  std::string bytes;
+  std::vector<Input> expected;
+  int refused = 0;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
+class InputDecoderCases : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(InputDecoderCases, GiveTheirKeysAndClicks) {
+  const DecodeCase& c = GetParam();
+  InputDecoder decoder = decoderFor(c.terminal);
+  DecodedInput out;
+  decoder.decode(c.bytes, out);
+  decoder.flush(out);
+  EXPECT_EQ(describe(out.inputs), describe(c.expected));
+  EXPECT_EQ(out.refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoder, InputDecoderCases,
+    ::testing::Values(
+        DecodeCase{"XtermFunctionKeys", "xterm-256color", "\x1bOP\x1b[21~\x1b[24~",
+                   {functionKey(1), functionKey(10), scanKey(scan::F12)}},
+        DecodeCase{"ModifiedFunctionKeysAreNotPlainOnes", "xterm-256color",
+                   "\x1b[1;2P\x1b[1;5P\x1b[1;3P",
+                   {scanKey(scan::ShiftF1), scanKey(scan::CtrlF1), scanKey(scan::AltF1)}},
+        // The keypad sends ESC O in application mode and ESC [ otherwise; both are the key.
+        DecodeCase{"CursorKeysInBothModes", "xterm-256color", "\x1bOA\x1b[A\x1b[1;5D\x1b[6~",
+                   {scanKey(scan::Up), scanKey(scan::Up), scanKey(scan::CtrlLeft),
+                    scanKey(scan::PgDn)}},
+        DecodeCase{"LinuxConsoleFunctionKeys", "linux", "\x1b[[A\x1b[[E\x1b[21~",
+                   {functionKey(1), functionKey(5), functionKey(10)}},
+        DecodeCase{"AltLettersAndDigits", "xterm-256color", "\x1b" "a\x1b" "1\x1b" "0",
+                   {scanKey(scan::altLetter('a')), scanKey(scan::Alt1),
+                    scanKey(scan::Alt1 + 9)}},
+        DecodeCase{"EscBeforeAnEscapeSequenceIsAnEscOfItsOwn", "xterm-256color",
+                   "\x1b\x1bOP", {characterKey(key::Escape), functionKey(1)}},
+        DecodeCase{"ControlCharacters", "xterm-256color", std::string("\r\n\x7f\b\t\x03\0", 7),
+                   {characterKey(key::Enter), characterKey(key::Enter),
+                    characterKey(key::Backspace), characterKey(key::Backspace),
+                    characterKey(key::Tab), characterKey(key::CtrlC)}},
+        // é is 130 and ╔ is 201 in code page 437; the euro sign and ☺ (whose byte 1 would
+        // split a field in the files) have no glyph that may be typed.
+        DecodeCase{"Utf8ToCodePage437", "xterm-256color", "A\xc3\xa9\xe2\x95\x94\xe2\x82\xac\xe2\x98\xba",
+                   {characterKey('A'), characterKey('\x82'), characterKey('\xc9')}, 2},
+        DecodeCase{"BrokenUtf8IsRefusedAndWhatFollowsKept", "xterm-256color", "\xff\xc3Z",
+                   {characterKey('Z')}, 2},
+        DecodeCase{"UnknownSequencesGiveNothing", "xterm-256color", "\x1b[200~x\x1b[?1;2c\x1bOx",
+                   {characterKey('x')}},
+        // A press of the left button anywhere; releases, other buttons, wheel and motion are
+        // no clicks. SGR reports name column then row.
+        DecodeCase{"SgrMouseReports", "xterm-256color",
+                   "\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<2;3;4M\x1b[<64;3;4M\x1b[<32;3;4M\x1b[<0;200;120M",
+                   {Click{5, 10}, Click{120, 200}}},
+        DecodeCase{"X10MouseReports", "xterm-256color",
+                   "\x1b[M *%\x1b[M#*%\x1b[M!*%",  // press, release, middle button
+                   {Click{5, 10}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputDecoder, ASequenceCutByTheEndOfARead) {
+  InputDecoder decoder = decoderFor("xterm-256color");
+  // Every cut of F1, a click and a two-byte character comes out whole once the rest comes.
+  const std::string whole = "\x1bOP\x1b[<0;10;5M\xc3\xa9";
+  for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    DecodedInput out;
+    decoder.decode(whole.substr(0, cut), out);
+    decoder.decode(whole.substr(cut), out);
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(describe(out.inputs),
+              describe({functionKey(1), Click{5, 10}, characterKey('\x82')}));
+  }
+}
+
+TEST(InputDecoder, WhatIsHeldBackWhenNoMoreComes) {
+  struct Case {
+    std::string bytes;
+    std::vector<Input> expected;
+    int refused;
+  };
+  const Case cases[] = {
+      {"\x1b", {characterKey(key::Escape)}, 0},
+      {"\x1bO", {scanKey(scan::altLetter('O'))}, 0},
+      {"\x1b[", {characterKey(key::Escape), characterKey('[')}, 0},
+      {"\x1b[1;5", {}, 0},  // a sequence the line cut: nobody typed it
+      {"\xe2\x95", {}, 1},
+  };
+  InputDecoder decoder = decoderFor("xterm-256color");
+  for (const Case& c : cases) {
+    DecodedInput out;
+    decoder.decode(c.bytes, out);
+    EXPECT_TRUE(decoder.holding());
+    EXPECT_TRUE(out.inputs.empty());
+    decoder.flush(out);
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(describe(out.inputs), describe(c.expected)) << describe(out.inputs);
+    EXPECT_EQ(out.refused, c.refused);
+  }
+}
+
+TEST(InputDecoder, WithoutUtf8TheBytesAreLatin1) {
+  InputDecoder decoder = decoderFor("xterm-256color", false);
+  DecodedInput out;
+  decoder.decode("\xe9\xc9", out);  // é and É
+  EXPECT_EQ(describe(out.inputs), describe({characterKey('\x82'), characterKey('\x90')}));
+  EXPECT_FALSE(decoder.holding());
+}
+
+}  // namespace
+}  // namespace modemenu
