@@ -59,15 +59,17 @@ std::string readFile(const fs::path& path) {
   return bytes.str();
 }
 
-// Runs `program` with `args`, its input empty and its two outputs caught apart.
-Captured runCaptured(const std::string& program, const std::vector<std::string>& args) {
+// Runs `program` with `args`, its input empty and its two outputs caught apart; the
+// standard output goes to the file `outputTo` instead, when one is named.
+Captured runCaptured(const std::string& program, const std::vector<std::string>& args,
+                     const char* outputTo = nullptr) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
     const int none = open("/dev/null", O_RDONLY);
     dup2(none, 0);
-    dup2(out[1], 1);
+    dup2(outputTo ? open(outputTo, O_WRONLY) : out[1], 1);
     dup2(err[1], 2);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -159,18 +161,32 @@ TEST_P(ModernOptionsE2e, AnswerOnTheirStreamWithTheirStatus) {
   EXPECT_EQ(run.err, c.err);
 }
 
-const std::string kUsageStart = "Usage: modemenu [--help] [--version] [WORD]\n";
+const std::string kUsageStart = "Usage: modemenu [WORD]\n";
+const std::string kVersionLine = std::string("modemenu ") + MODEMENU_VERSION + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Modern, ModernOptionsE2e,
     ::testing::Values(
         OptionCase{"Help", {"--help"}, 0, kUsageStart, ""},
-        OptionCase{"Version", {"M3", "--version"}, 0,
-                   std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
+        OptionCase{"ShortHelp", {"-h"}, 0, kUsageStart, ""},
+        OptionCase{"Version", {"M3", "--version"}, 0, kVersionLine, ""},
+        OptionCase{"ShortVersion", {"-V"}, 0, kVersionLine, ""},
+        OptionCase{"CheckTwoDirectories", {"--check", "a", "b"}, 2, "",
+                   "modemenu: --check takes one directory at most; see 'modemenu --help'\n"},
         OptionCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsageStart, ""},
         OptionCase{"Unknown", {"M", "--bogus", "--help"}, 2, "",
                    "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModernOptionsE2eFullDisk, AnAnswerThatCannotBeWrittenIsReportedWithStatusOne) {
+  for (const char* option : {"--help", "-V", "--list"}) {
+    SCOPED_TRACE(option);
+    const Captured run = runCaptured(MODEMENU_BINARY, {option, MODEMENU_SOURCE_DIR "/demo"},
+                                     "/dev/full");
+    EXPECT_TRUE(exitedWith(run.status, 1));
+    EXPECT_EQ(run.err, "modemenu: cannot write the output: No space left on device\n");
+  }
+}
 
 TEST(ModernOptionsTerminal, AnOptionIsAnsweredBeforeTheTerminalIsTouched) {
   for (const char* option : {"--version", "--x"}) {
