@@ -620,6 +620,45 @@ TEST_F(ModernDebianPackage, LintianFindsNoError) {
   EXPECT_EQ(report.out.find("E: "), std::string::npos) << report.out;
 }
 
+// ---- the demo ----
+
+// The umask of the tests while it lives.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+mode_t permissions(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST(ModernDemo, TheFirstRunSaysWhereItMadeTheDirectoryBeforeTheMenuAndHonoursTheUmask) {
+  TempDir home;
+  home.write("menu", "#!/bin/sh\necho \"menu in $(pwd)\" >&2\n");
+  chmod((home.path() / "menu").c_str(), 0755);
+  const fs::path demo = home.path() / "share/demo";
+  const std::vector<std::string> args{"MODEMENU_DEMO_DIR=" + demo.string(),
+                                      MODEMENU_SOURCE_DIR "/tools/run-demo",
+                                      (home.path() / "menu").string()};
+  const ScopedUmask mask(027);
+  const Captured first = runCaptured("/usr/bin/env", args);
+  ASSERT_TRUE(exitedWith(first.status, 0)) << first.err;
+  EXPECT_EQ(first.err, "Made the demo flight directory " + demo.string() +
+                           "; delete it to start afresh.\nmenu in " + demo.string() + "\n");
+  EXPECT_EQ(permissions(demo), 0750u);
+  EXPECT_EQ(permissions(demo / "SUBMENU1.DAT"), 0640u);
+  EXPECT_EQ(permissions(demo / "FS4"), 0750u);
+
+  const Captured second = runCaptured("/usr/bin/env", args);
+  EXPECT_EQ(second.err, "menu in " + demo.string() + "\n") << "made only once";
+}
+
 // ---- pictures ----
 
 TEST(ModernPicturesE2e, TheCommittedPicturesAreThoseTheProgramDrawsNow) {
