@@ -622,16 +622,6 @@ TEST_F(ModernDebianPackage, LintianFindsNoError) {
 
 // ---- the demo ----
 
-// The umask of the tests while it lives.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-
- private:
-  mode_t old_;
-};
-
 mode_t permissions(const fs::path& path) {
   struct stat status {};
   stat(path.c_str(), &status);
@@ -646,7 +636,7 @@ TEST(ModernDemo, TheFirstRunSaysWhereItMadeTheDirectoryBeforeTheMenuAndHonoursTh
   const std::vector<std::string> args{"MODEMENU_DEMO_DIR=" + demo.string(),
                                       MODEMENU_SOURCE_DIR "/tools/run-demo",
                                       (home.path() / "menu").string()};
-  const ScopedUmask mask(027);
+  const test::ScopedUmask mask(027);
   const Captured first = runCaptured("/usr/bin/env", args);
   ASSERT_TRUE(exitedWith(first.status, 0)) << first.err;
   EXPECT_EQ(first.err, "Made the demo flight directory " + demo.string() +
@@ -675,7 +665,7 @@ TEST(ModernPicturesE2e, TheCommittedPicturesAreThoseTheProgramDrawsNow) {
     EXPECT_EQ(drawn, readFile(source / "docs/images" / name))
         << "the pictures have drifted from the program: run `make pictures`";
   }
-  EXPECT_NE(out.read("main-menu.svg").find(">F</text>"), std::string::npos);
+  EXPECT_NE(out.read("main-menu.svg").find(">F1:   TRAINING CIRCUITS</text>"), std::string::npos);
   EXPECT_NE(out.read("mode-missing.svg").find("#AA0000"), std::string::npos);
 }
 

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "console/terminal/svg_picture.h"
+#include "svg_picture.h"
 #include "startup/command_line.h"
 #include "test_support.h"
 
@@ -331,7 +331,7 @@ TEST(ModernScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKeepThem) 
 
 // ---- pictures ----
 
-TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
+TEST(ModernPictures, CellsBecomeRunsOfOneColourOnTheirBackgroundsAndBoxLinesThatJoin) {
   ScreenModel screen;
   screen.setColour(9, 0);
   screen.writeCell(1, 1, 201);  // the frame's top left corner
@@ -341,14 +341,30 @@ TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
   screen.setColour(7, 0);
   screen.moveCursor(3, 80);
   screen.printText("\x01");
+  // Blanks join a run of one colour; another colour or a box line ends it.
+  screen.setColour(14, 0);
+  screen.moveCursor(4, 1);
+  screen.printText("AB  C");
+  screen.setColour(7, 0);
+  screen.printText("DE");
+  screen.setColour(14, 0);
+  screen.printText("\xcd" "F");
   const std::string svg = svgPicture(screen, "Sample & more");
 
   for (const char* part :
        {"width=\"800\" height=\"500\"", "<title>Sample &amp; more</title>",
         "<rect x=\"20\" y=\"20\" width=\"30\" height=\"20\" fill=\"#0000AA\"/>",
-        "<g fill=\"#FFFF55\"><text x=\"20\" y=\"35\">A</text><text x=\"30\" y=\"35\">&lt;</text>"
-        "<text x=\"40\" y=\"35\">&amp;</text></g>",
-        "<g fill=\"#AAAAAA\"><text x=\"790\" y=\"55\">\u263A</text></g>",
+        "<text x=\"20\" y=\"35\" textLength=\"30\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">A&lt;&amp;</text>",
+        "<text x=\"790\" y=\"55\" textLength=\"10\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#AAAAAA\">\u263A</text>",
+        "<text x=\"0\" y=\"75\" textLength=\"50\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">AB  C</text>\n"
+        "<text x=\"50\" y=\"75\" textLength=\"20\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#AAAAAA\">DE</text>\n"
+        "<text x=\"80\" y=\"75\" textLength=\"10\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">F</text>\n",
+        "xml:space=\"preserve\"",
         // Two strokes along each arm of the corner, outer and inner, to the cell's edges.
         "stroke=\"#5555FF\" d=\"M3 8V20M7 12V20M3 8H10M7 12H10\""}) {
     EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
