@@ -174,6 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ShortVersion", {"-V"}, 0, kVersionLine, ""},
         OptionCase{"CheckTwoDirectories", {"--check", "a", "b"}, 2, "",
                    "modemenu: --check takes one directory at most; see 'modemenu --help'\n"},
+        // The demo keeps two entries without mode files, for the mode-missing screen.
+        OptionCase{"CheckTheDemo", {"--check", MODEMENU_SOURCE_DIR "/demo"}, 1,
+                   "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n"
+                   "SUBMENU7.DAT: entry 8 (F8): the mode file CASTLE.MOD is missing\n",
+                   ""},
+        OptionCase{"ListTheDemo", {MODEMENU_SOURCE_DIR "/demo", "--list"}, 0,
+                   "1\tTRAINING CIRCUITS\tF1\tCIRCUIT\tCIRCUIT PRACTICE AT MEADOW FIELD", ""},
+        // After "--" a word that starts with "-" is the start-up word: the menu is asked
+        // for, and there is no terminal for it.
+        OptionCase{"WordAfterTwoDashes", {"--", "-3"}, 1, "",
+                   "modemenu: standard input is not a terminal\n"},
+        OptionCase{"DashWordIsAnOption", {"-3"}, 2, "",
+                   "modemenu: unknown option '-3'; see 'modemenu --help'\n"},
         OptionCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsageStart, ""},
         OptionCase{"Unknown", {"M", "--bogus", "--help"}, 2, "",
                    "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"}),
