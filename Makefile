@@ -1,63 +1,84 @@
 # The two set-up commands: `make run` and `make test`. Everything else builds on them.
+# Each target installs the Debian packages it needs first (tools/ensure-packages).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all packages configure run test bench install pictures clean
+# One line per step: no "Entering directory" from the makes that CMake runs.
+MAKEFLAGS += --no-print-directory
 
-all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+.PHONY: all program tests run test bench install uninstall deb pictures clean
 
-packages:
-	@tools/ensure-packages
+all: program
 
-configure: packages
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+# The program alone needs the compiler and ncurses. A build directory first set up here
+# builds nothing else; one that `make test` set up keeps its tests.
+program:
+	@tools/ensure-packages build
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target modemenu manual
 
-run: all
-	tools/run-demo $(BUILD)/modemenu
+# Everything: the program, the tests, the benchmarks and the tools.
+tests:
+	@tools/ensure-packages test
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 
-test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+run: program
+	@tools/run-demo $(BUILD)/modemenu
 
-bench: all
+test: tests
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: tests
 	$(BUILD)/modemenu_bench
 
 # The whole program beside dialog --menu in a pseudo-terminal: docs/performance.md.
 .PHONY: bench-terminal
 BENCH_RUNS ?= 5
 BENCH_IDLE ?= 10
-bench-terminal: configure
-	cmake --build $(BUILD) -j $(JOBS) --target modemenu modemenu_terminal_bench
+bench-terminal: tests
 	$(BUILD)/modemenu_terminal_bench --binary $(BUILD)/modemenu --demo demo \
 	  --runs $(BENCH_RUNS) --idle $(BENCH_IDLE)
 
-# bin/modemenu and share/man/man1/modemenu.1 under PREFIX.
-install: configure
-	cmake --build $(BUILD) -j $(JOBS) --target modemenu
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The stripped program in PREFIX/bin and its manual in PREFIX/share/man/man1, under DESTDIR
+# when it is given; `make uninstall` removes exactly the files the last install put there.
+install: program
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+uninstall:
+	@DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+
+# build/modemenu_VERSION_ARCH.deb, through CPack.
+deb: program
+	@tools/ensure-packages deb
+	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD) >/dev/null
+	@ls $(BUILD)/modemenu_*.deb
 
 # The README's pictures of the screens, drawn afresh from the program.
-pictures: configure
-	cmake --build $(BUILD) -j $(JOBS) --target modemenu_pictures
+pictures: tests
 	$(BUILD)/modemenu_pictures demo docs/images
 
 # --- Proof under faults and bad input ---
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 .PHONY: test-sanitized fuzz-ci
 ASAN_BUILD ?= build-asan
-test-sanitized: packages
+test-sanitized:
+	@tools/ensure-packages test
 	@cmake -S . -B $(ASAN_BUILD) -DMODEMENU_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The fuzz targets, built with clang and its sanitizers, each run FUZZ_SECONDS over its seeds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz-ci: packages
+fuzz-ci:
+	@tools/ensure-packages test
 	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 # --- end of proof under faults and bad input ---
 

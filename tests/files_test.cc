@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::ScopedUmask;
 using test::TempDir;
 
 using test::becomeNobody;
@@ -54,16 +55,6 @@ struct stat statusOf(const std::string& name) {
   EXPECT_EQ(::stat(name.c_str(), &status), 0) << name;
   return status;
 }
-
-// The file mask set for the life of the object, then put back.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
-  ~ScopedUmask() { umask(saved_); }
-
- private:
-  mode_t saved_;
-};
 
 // ---------------------------------------------------------------------------------------
 // Fields

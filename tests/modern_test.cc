@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "console/terminal/svg_picture.h"
+#include "svg_picture.h"
 #include "startup/command_line.h"
 #include "test_support.h"
 
@@ -26,29 +26,38 @@ struct CommandCase {
   std::vector<std::string> words;
   Request request;
   std::string word;
-  std::string unknownOption;
+  std::string option;
 };
 
-TEST(ModernCommandLine, OptionsStartWithTwoDashesAndTheFirstOneDecides) {
+TEST(ModernCommandLine, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndThem) {
   const CommandCase cases[] = {
       {{}, Request::Menu, "", ""},
       {{"m", "3"}, Request::Menu, "m 3", ""},
       {{"", "M3"}, Request::Menu, " M3", ""},  // joined as before; commandTail drops the blank
-      {{"-3"}, Request::Menu, "-3", ""},
-      {{"--help"}, Request::Help, "", ""},
-      {{"M3", "--version"}, Request::Version, "M3", ""},
-      {{"--help", "--bogus"}, Request::Help, "", ""},
+      {{"-"}, Request::Menu, "-", ""},
+      {{"--help"}, Request::Help, "", "--help"},
+      {{"-h"}, Request::Help, "", "-h"},
+      {{"M3", "--version"}, Request::Version, "M3", "--version"},
+      {{"-V", "--help"}, Request::Version, "", "-V"},
+      {{"--help", "--bogus"}, Request::Help, "", "--help"},
       {{"M", "--bogus", "--help", "3"}, Request::UnknownOption, "M 3", "--bogus"},
-      {{"--"}, Request::UnknownOption, "", "--"},
+      {{"-3"}, Request::UnknownOption, "", "-3"},
+      {{"--", "-3"}, Request::Menu, "-3", ""},
+      {{"M", "--", "--help", "--"}, Request::Menu, "M --help --", ""},
+      {{"--"}, Request::Menu, "", ""},
       {{"--HELP"}, Request::UnknownOption, "", "--HELP"},
+      {{"-hV"}, Request::UnknownOption, "", "-hV"},
+      {{"--check", "flight"}, Request::Check, "flight", "--check"},
+      {{"a b", "--list"}, Request::List, "a b", "--list"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     const CommandLine line = readCommandLine(c.words);
     EXPECT_EQ(line.request, c.request);
     EXPECT_EQ(line.word, c.word);
-    EXPECT_EQ(line.unknownOption, c.unknownOption);
+    EXPECT_EQ(line.option, c.option);
   }
+  EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{"a b"});
 }
 
 TEST(ModernCommandLine, EachAnswerGoesToItsStreamWithItsStatus) {
@@ -60,9 +69,15 @@ TEST(ModernCommandLine, EachAnswerGoesToItsStreamWithItsStatus) {
   };
   const Case cases[] = {
       {{"M3"}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: modemenu [--help] [--version] [WORD]\n", ""},
+      {{"--help"}, 0, "Usage: modemenu [WORD]\n", ""},
+      {{"-h"}, 0, "Usage: modemenu [WORD]\n", ""},
       {{"--version"}, 0, std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
+      {{"-V"}, 0, std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
       {{"--x"}, 2, "", "modemenu: unknown option '--x'; see 'modemenu --help'\n"},
+      {{"--check", "a", "b"}, 2, "",
+       "modemenu: --check takes one directory at most; see 'modemenu --help'\n"},
+      {{"--list", "/nonexistent/flight"}, 1, "",
+       "modemenu: cannot enter /nonexistent/flight: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -81,7 +96,8 @@ TEST(ModernCommandLine, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   answerOption(readCommandLine({"--help"}), out, err);
   for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
                            "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
-                           "current directory", "PATH", "without a shell"}) {
+                           "current directory", "PATH", "without a shell", "-h, --help",
+                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t"}) {
     EXPECT_NE(out.str().find(part), std::string::npos) << part;
   }
   std::istringstream lines(out.str());
@@ -315,7 +331,7 @@ TEST(ModernScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKeepThem) 
 
 // ---- pictures ----
 
-TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
+TEST(ModernPictures, CellsBecomeRunsOfOneColourOnTheirBackgroundsAndBoxLinesThatJoin) {
   ScreenModel screen;
   screen.setColour(9, 0);
   screen.writeCell(1, 1, 201);  // the frame's top left corner
@@ -325,14 +341,30 @@ TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
   screen.setColour(7, 0);
   screen.moveCursor(3, 80);
   screen.printText("\x01");
+  // Blanks join a run of one colour; another colour or a box line ends it.
+  screen.setColour(14, 0);
+  screen.moveCursor(4, 1);
+  screen.printText("AB  C");
+  screen.setColour(7, 0);
+  screen.printText("DE");
+  screen.setColour(14, 0);
+  screen.printText("\xcd" "F");
   const std::string svg = svgPicture(screen, "Sample & more");
 
   for (const char* part :
        {"width=\"800\" height=\"500\"", "<title>Sample &amp; more</title>",
         "<rect x=\"20\" y=\"20\" width=\"30\" height=\"20\" fill=\"#0000AA\"/>",
-        "<g fill=\"#FFFF55\"><text x=\"20\" y=\"35\">A</text><text x=\"30\" y=\"35\">&lt;</text>"
-        "<text x=\"40\" y=\"35\">&amp;</text></g>",
-        "<g fill=\"#AAAAAA\"><text x=\"790\" y=\"55\">\u263A</text></g>",
+        "<text x=\"20\" y=\"35\" textLength=\"30\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">A&lt;&amp;</text>",
+        "<text x=\"790\" y=\"55\" textLength=\"10\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#AAAAAA\">\u263A</text>",
+        "<text x=\"0\" y=\"75\" textLength=\"50\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">AB  C</text>\n"
+        "<text x=\"50\" y=\"75\" textLength=\"20\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#AAAAAA\">DE</text>\n"
+        "<text x=\"80\" y=\"75\" textLength=\"10\" lengthAdjust=\"spacingAndGlyphs\" "
+        "fill=\"#FFFF55\">F</text>\n",
+        "xml:space=\"preserve\"",
         // Two strokes along each arm of the corner, outer and inner, to the cell's edges.
         "stroke=\"#5555FF\" d=\"M3 8V20M7 12V20M3 8H10M7 12H10\""}) {
     EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;

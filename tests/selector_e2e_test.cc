@@ -109,6 +109,10 @@ TEST(SelectorE2eDemo, RunDemoMakesTheFlightDirectoryOnceAndKeepsIt) {
   options.environment["MODEMENU_DEMO_DIR"] = demo.string();
   {
     PtyScreen pty(options);
+    // The first run says where it made the directory before the menu covers the screen.
+    ASSERT_TRUE(pty.waitForText("Press Enter to open the menu.")) << pty.screenText();
+    EXPECT_NE(pty.screenText().find("Made the demo flight directory"), std::string::npos);
+    pty.sendKeys("\r");
     ASSERT_TRUE(showsMainMenu(pty, "TRAINING CIRCUITS"));
     pty.sendFunctionKey(1);
     ASSERT_TRUE(pty.waitForText("CIRCUIT PRACTICE AT MEADOW FIELD")) << pty.screenText();

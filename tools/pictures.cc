@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/terminal/script_terminal.h"
-#include "console/terminal/svg_picture.h"
+#include "svg_picture.h"
 #include "startup/session.h"
 
 namespace fs = std::filesystem;

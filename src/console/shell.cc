@@ -284,11 +284,7 @@ std::optional<std::string> findOnPath(std::string_view name) {
 }
 
 void runExternal(Console& console, std::string_view name, std::string_view args) {
-  std::optional<std::string> program;
-  if (name.find('\0') == std::string_view::npos) {
-    program = findInCurrentDirectory(name);
-    if (!program) program = findOnPath(name);
-  }
+  const std::optional<std::string> program = findProgram(name);
   if (!program) {
     reportBadCommand(console);
     return;
@@ -303,6 +299,12 @@ void runExternal(Console& console, std::string_view name, std::string_view args)
 }
 
 }  // namespace
+
+std::optional<std::string> findProgram(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (std::optional<std::string> program = findInCurrentDirectory(name)) return program;
+  return findOnPath(name);
+}
 
 void runShellCommand(Console& console, std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) throw Failure{};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace modemenu {
@@ -13,5 +15,9 @@ class Console;
 // shell's one-line message and leaves it on the screen for a 2-second pause. Fails (throws
 // Failure) only for a line over 124 characters or when no process can be created.
 void runShellCommand(Console& console, std::string_view commandLine);
+
+// The program that the command `name` starts, as a path: an executable file of the current
+// directory so named (without regard to case), else one on PATH. None when neither exists.
+std::optional<std::string> findProgram(std::string_view name);
 
 }  // namespace modemenu

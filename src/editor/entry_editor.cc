@@ -13,9 +13,6 @@
 namespace modemenu {
 namespace {
 
-constexpr std::size_t kFileNameLimit = 8;
-constexpr std::size_t kDescriptionLimit = 68;
-
 void drawEntryEditor(Session& s) {
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;
@@ -67,11 +64,11 @@ std::string askFileName(Session& s, const std::string& digit) {
     c.printText(" FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE: ");
     c.moveCursor(24, 36);
     c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kFileNameLimit, ' '));
+    c.printText(std::string(kModeFileNameLimit, ' '));
     c.setColour(p.textFg, p.textBg);
     c.moveCursor(24, 36);
     std::string name = c.readLine();
-    if (name.size() > kFileNameLimit) {
+    if (name.size() > kModeFileNameLimit) {
       showRefusal(s, 24, 13, "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...");
     } else if (holdsComma(name) || startsWithQuote(name)) {
       showRefusal(s, 24, 13, "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...");

@@ -7,8 +7,6 @@
 namespace modemenu {
 namespace {
 
-constexpr std::size_t kTitleLimit = 40;
-
 // The area prompt over the F8..F10 lines; the area's number, or 0 for F10.
 int chooseArea(Session& s) {
   Console& c = s.console;

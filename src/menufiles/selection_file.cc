@@ -9,6 +9,11 @@ void testModeFile(Console& console, const std::string& modeFileName) {
   console.closeAll();
 }
 
+void testModeFile(TextFiles& files, const std::string& modeFileName) {
+  files.openForReading(modeFileName + ".MOD");
+  files.closeAll();
+}
+
 std::string blankFilled(const std::string& modeFileName) {
   std::string filled = modeFileName;
   if (filled.size() < 8) filled.resize(8, ' ');

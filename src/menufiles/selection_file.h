@@ -5,10 +5,12 @@
 namespace modemenu {
 
 class Console;
+class TextFiles;
 
 // Fails (throws Failure) unless `modeFileName` followed by ".MOD" can be opened; the name
 // is tested exactly as given.
 void testModeFile(Console& console, const std::string& modeFileName);
+void testModeFile(TextFiles& files, const std::string& modeFileName);
 
 // The mode file name as the selection file holds it: blank-filled to 8 characters when
 // shorter, otherwise whole.

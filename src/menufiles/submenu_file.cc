@@ -14,16 +14,30 @@ std::string readMenuTitle(Console& console, std::string_view fileName) {
   return title;
 }
 
-Submenu readSubmenu(Console& console, std::string_view fileName) {
+namespace {
+
+// `files` is the console or the text files behind it: both read fields alike.
+template <typename Files>
+Submenu readSubmenuFrom(Files& files, std::string_view fileName) {
   Submenu submenu;
-  console.openForReading(fileName);
-  submenu.title = console.readField();
+  files.openForReading(fileName);
+  submenu.title = files.readField();
   for (ModeEntry& entry : submenu.entries) {
-    entry.modeFileName = console.readField();
-    entry.description = console.readField();
+    entry.modeFileName = files.readField();
+    entry.description = files.readField();
   }
-  console.closeAll();
+  files.closeAll();
   return submenu;
+}
+
+}  // namespace
+
+Submenu readSubmenu(Console& console, std::string_view fileName) {
+  return readSubmenuFrom(console, fileName);
+}
+
+Submenu readSubmenu(TextFiles& files, std::string_view fileName) {
+  return readSubmenuFrom(files, fileName);
 }
 
 void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu,

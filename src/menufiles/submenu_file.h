@@ -7,9 +7,15 @@
 namespace modemenu {
 
 class Console;
+class TextFiles;
 
 // The mode file name of a deleted entry.
 inline constexpr std::string_view DELETED_MARKER = "........";
+
+// The longest fields the editor stores, in characters.
+inline constexpr std::size_t kTitleLimit = 40;
+inline constexpr std::size_t kModeFileNameLimit = 8;
+inline constexpr std::size_t kDescriptionLimit = 68;
 
 struct ModeEntry {
   std::string modeFileName;  // the mode file is this name followed by ".MOD"
@@ -32,6 +38,8 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(Console& console, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(Console& console, std::string_view fileName);
+// The same read without a screen, for the reports on a flight directory.
+Submenu readSubmenu(TextFiles& files, std::string_view fileName);
 
 // The fields of an area that were typed in the editor; every other field was read from the
 // file. A typed field is written as it is (its end blanks go on the next read, as for any

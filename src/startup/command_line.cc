@@ -1,11 +1,20 @@
 #include "startup/command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
+
+#include "startup/flight_report.h"
 
 namespace modemenu {
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: modemenu [--help] [--version] [WORD]
+constexpr std::string_view kUsage = R"(Usage: modemenu [WORD]
+       modemenu --check [DIR]
+       modemenu --list [DIR]
+       modemenu --help | --version
 
 A full-screen menu for a flight simulator host: pick a saved situation, a mode,
 from seven areas of nine entries, and the host starts on it. A built-in editor
@@ -32,46 +41,84 @@ directory, without regard to case, then on PATH. It is run without a shell,
 and when it exits the main menu comes back.
 
 Options:
-  --help     show this text and exit
-  --version  show the version and exit
+  -h, --help     show this text and exit
+  -V, --version  show the version and exit
+  --check [DIR]  report every problem the menu would meet in the flight
+                 directory DIR (the current one by default), one a line,
+                 naming the file and the entry; exit 0 without problems, 1 with
+  --list [DIR]   print each entry of the seven areas as a line of fields parted
+                 by tabs: area number, area title, key, mode file name,
+                 description, and yes or no for whether the mode file exists;
+                 a tab, CR, LF or \ in a field is written as \t, \r, \n or \\
+  --             end the options, so that a WORD may start with -
 )";
+
+// The option that a word names, if it is one of ours.
+std::optional<CommandLine::Request> optionRequest(const std::string& word) {
+  using Request = CommandLine::Request;
+  if (word == "-h" || word == "--help") return Request::Help;
+  if (word == "-V" || word == "--version") return Request::Version;
+  if (word == "--check") return Request::Check;
+  if (word == "--list") return Request::List;
+  return std::nullopt;
+}
+
+// A word "-" alone is no option, as elsewhere.
+bool isOption(const std::string& word) { return word.size() > 1 && word.starts_with('-'); }
+
+void joinWord(CommandLine& line, const std::string& word) {
+  if (!line.operands.empty()) line.word += ' ';
+  line.word += word;
+  line.operands.push_back(word);
+}
+
+std::ostream& pointToHelp(std::ostream& err) { return err << "; see 'modemenu --help'\n"; }
+
+// --check and --list work in the directory they name, or in the current one.
+std::optional<int> enterDirectory(const CommandLine& line, std::ostream& err) {
+  if (line.operands.size() > 1) {
+    pointToHelp(err << "modemenu: " << line.option << " takes one directory at most");
+    return 2;
+  }
+  if (line.operands.empty() || ::chdir(line.operands.front().c_str()) == 0) return std::nullopt;
+  err << "modemenu: cannot enter " << line.operands.front() << ": " << std::strerror(errno)
+      << '\n';
+  return 1;
+}
 
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
-  bool firstWord = true;
+  bool optionsEnded = false;
   for (const std::string& word : words) {
-    if (word.starts_with("--")) {
-      if (line.request != CommandLine::Request::Menu) continue;
-      if (word == "--help") {
-        line.request = CommandLine::Request::Help;
-      } else if (word == "--version") {
-        line.request = CommandLine::Request::Version;
-      } else {
-        line.request = CommandLine::Request::UnknownOption;
-        line.unknownOption = word;
-      }
-      continue;
+    if (optionsEnded || !isOption(word)) {
+      joinWord(line, word);
+    } else if (word == "--") {
+      optionsEnded = true;
+    } else if (line.request == CommandLine::Request::Menu) {
+      line.request = optionRequest(word).value_or(CommandLine::Request::UnknownOption);
+      line.option = word;
     }
-    if (!firstWord) line.word += ' ';
-    line.word += word;
-    firstWord = false;
   }
   return line;
 }
 
 std::optional<int> answerOption(const CommandLine& line, std::ostream& out,
                                 std::ostream& err) {
+  using Request = CommandLine::Request;
   switch (line.request) {
-    case CommandLine::Request::Menu: return std::nullopt;
-    case CommandLine::Request::Help: out << kUsage << std::flush; return 0;
-    case CommandLine::Request::Version:
-      out << "modemenu " << MODEMENU_VERSION << std::endl;
-      return 0;
-    case CommandLine::Request::UnknownOption:
-      err << "modemenu: unknown option '" << line.unknownOption
-          << "'; see 'modemenu --help'" << std::endl;
+    case Request::Menu: return std::nullopt;
+    case Request::Help: out << kUsage; return 0;
+    case Request::Version: out << "modemenu " << MODEMENU_VERSION << '\n'; return 0;
+    case Request::Check:
+      if (std::optional<int> status = enterDirectory(line, err)) return status;
+      return checkFlightDirectory(out) == 0 ? 0 : 1;
+    case Request::List:
+      if (std::optional<int> status = enterDirectory(line, err)) return status;
+      return listFlightDirectory(out, err) == 0 ? 0 : 1;
+    case Request::UnknownOption:
+      pointToHelp(err << "modemenu: unknown option '" << line.option << "'");
       return 2;
   }
   return std::nullopt;

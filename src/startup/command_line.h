@@ -1,7 +1,8 @@
 #pragma once
 
-// The words of the command line: the options of our own, each a word that starts with
-// "--", and the start-up word that all the other words make together.
+// The words of the command line: the options of our own, each a word that starts with "-"
+// (up to a word "--", which ends them), and the start-up word that all the other words
+// make together.
 
 #include <optional>
 #include <ostream>
@@ -13,20 +14,24 @@
 namespace modemenu {
 
 struct CommandLine {
-  enum class Request { Menu, Help, Version, UnknownOption };
+  enum class Request { Menu, Help, Version, Check, List, UnknownOption };
   Request request = Request::Menu;
-  // The words that are no options, joined with single blanks: the text after the program
-  // name that the start-up rules read.
+  // The words that are no options, as given: the directory of Check and List.
+  std::vector<std::string> operands;
+  // The same words joined with single blanks: the text after the program name that the
+  // start-up rules read.
   std::string word;
-  std::string unknownOption;  // the option as given, for UnknownOption
+  std::string option;  // the option as given, for every request but Menu
 };
 
 // `words` are the arguments after the program name. The first option decides the request.
 CommandLine readCommandLine(const std::vector<std::string>& words);
 
-// Answers a request other than Menu on `out` (or `err` for an unknown option) and gives
-// the program's exit status: 0 for help and version, 2 for an unknown option. None when the
-// menu is to run.
+// Answers a request other than Menu on `out` and `err` and gives the program's exit
+// status: 0 for help and version; for --check 0 without problems and 1 with; for --list
+// 0, or 1 when an area does not read whole or the directory cannot be entered; 2 for an
+// unknown option or a second directory. None when the menu is to run. --check and --list
+// change the current directory to the one named.
 std::optional<int> answerOption(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // NO_COLOR set to a non-empty text (`noColor`, as getenv gives it, null when unset) makes

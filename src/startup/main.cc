@@ -1,15 +1,30 @@
 // The program's entry: the command line, the real terminal, then the screens.
 
+#include <cerrno>
 #include <csignal>
-#include <exception>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <sstream>
 #include <string>
 
 #include "console/terminal/tty_terminal.h"
 #include "startup/command_line.h"
 #include "startup/session.h"
+
+namespace {
+
+// Writes an option's answer and gives the exit status: `status`, or 1 when the answer
+// could not be written (a full disk, a closed output), which a script must not miss.
+int writeAnswer(const std::string& out, const std::string& err, int status) {
+  std::fputs(err.c_str(), stderr);
+  if (std::fputs(out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return status;
+  std::fprintf(stderr, "modemenu: cannot write the output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace modemenu;
@@ -22,9 +37,7 @@ int main(int argc, char** argv) {
   // for nothing else.
   std::ostringstream out, err;
   if (std::optional<int> status = answerOption(commandLine, out, err)) {
-    std::fputs(out.str().c_str(), stdout);
-    std::fputs(err.str().c_str(), stderr);
-    return *status;
+    return writeAnswer(out.str(), err.str(), *status);
   }
 
   try {

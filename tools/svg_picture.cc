@@ -1,9 +1,10 @@
-#include "console/terminal/svg_picture.h"
+#include "svg_picture.h"
 
 #include <algorithm>
 #include <array>
 #include <compare>
 #include <map>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -137,25 +138,42 @@ void appendBackgrounds(std::string& out, const ScreenModel& screen, int row) {
   }
 }
 
-// The glyphs of one row, grouped by colour, each at its own cell: how wide a font draws
-// its glyphs can then never move one out of its column.
+// Whether `cell` is drawn as text: not a blank, not a box line (those are drawn as paths).
+bool isText(const Cell& cell) { return !isBlank(cell) && !doubleLineArms(cell.ch); }
+
+// The text of one row as runs of one colour, each a single text element stretched to the
+// exact width of its cells: every viewer then puts each glyph in its column, whatever the
+// width of the font it has. Blanks between glyphs of one colour belong to their run.
 void appendGlyphs(std::string& out, const ScreenModel& screen, int row) {
-  std::map<std::string_view, std::string> byColour;
   const std::string y = std::to_string((row - 1) * kCellHeight + kBaseline);
-  for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = screen.cell(row, column);
-    if (isBlank(cell) || doubleLineArms(cell.ch)) continue;
-    std::string& texts = byColour[foreground(cell)];
-    texts += "<text x=\"" + std::to_string((column - 1) * kCellWidth) + "\" y=\"" + y + "\">";
-    std::string glyph;
-    appendUtf8(glyph, cp437ToUnicode(cell.ch));
-    appendEscaped(texts, glyph);
-    texts += "</text>";
-  }
-  for (const auto& [colour, texts] : byColour) {
-    out += "<g fill=\"";
-    out += colour;
-    out += "\">" + texts + "</g>\n";
+  for (int column = 1; column <= kColumns;) {
+    const Cell& first = screen.cell(row, column);
+    if (!isText(first)) {
+      ++column;
+      continue;
+    }
+    int end = column + 1;  // one past the run's last glyph
+    for (int next = end; next <= kColumns; ++next) {
+      const Cell& cell = screen.cell(row, next);
+      if (isText(cell) && foreground(cell) == foreground(first)) {
+        end = next + 1;
+      } else if (!isBlank(cell)) {
+        break;
+      }
+    }
+    std::string text;
+    for (int at = column; at < end; ++at) {
+      const Cell& cell = screen.cell(row, at);
+      appendUtf8(text, isBlank(cell) ? U' ' : cp437ToUnicode(cell.ch));
+    }
+    out += "<text x=\"" + std::to_string((column - 1) * kCellWidth) + "\" y=\"" + y +
+           "\" textLength=\"" + std::to_string((end - column) * kCellWidth) +
+           "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"";
+    out += foreground(first);
+    out += "\">";
+    appendEscaped(out, text);
+    out += "</text>\n";
+    column = end;
   }
 }
 
@@ -202,7 +220,8 @@ std::string svgPicture(const ScreenModel& screen, std::string_view title) {
   for (int row = 1; row <= kRows; ++row) appendBackgrounds(out, screen, row);
   appendBoxLines(out, screen);
   out += "<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, monospace\" font-size=\"" +
-         std::to_string(kFontSize) + "\">\n";
+         std::to_string(kFontSize) +
+         "\" xml:space=\"preserve\">\n";
   for (int row = 1; row <= kRows; ++row) appendGlyphs(out, screen, row);
   out += "</g>\n</svg>\n";
   return out;

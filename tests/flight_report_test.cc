@@ -1,0 +1,244 @@
+// The reports on a flight directory, modemenu --check and --list, over real directories:
+// one broken in a single way per case, a sound one, and the demo.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "startup/flight_report.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+void makeExecutable(const TempDir& dir, const std::string& name) {
+  dir.write(name, "#!/bin/sh\nexit 0\n");
+  ::chmod((dir.path() / name).c_str(), 0755);
+}
+
+// The seven sample areas, every mode file, and the host FS4: nothing to report. Entry 9 of
+// area 6 is deleted and entry 9 of area 7 is empty, both unused places; one mode file is
+// spelt in lower case, which the menu finds as well.
+void writeSoundFlight(const TempDir& dir) {
+  for (int area = 1; area <= 7; ++area) {
+    Submenu submenu = test::sampleSubmenu(area);
+    if (area == 6) submenu.entries[8] = {std::string(DELETED_MARKER), ""};
+    if (area == 7) submenu.entries[8] = {"", ""};
+    dir.write(submenuFileName(area), test::submenuBytes(submenu));
+    for (const ModeEntry& entry : submenu.entries) {
+      if (!entry.description.empty()) dir.write(entry.modeFileName + ".MOD", "mode");
+    }
+  }
+  fs::rename(dir.path() / "A1_1.MOD", dir.path() / "a1_1.mod");
+  makeExecutable(dir, "FS4");
+}
+
+// Every entry of the directory with its size and time, to show that nothing was touched.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(
+    const fs::path& directory) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    const std::uintmax_t size = entry.is_regular_file() ? entry.file_size() : 0;
+    entries[entry.path().filename().string()] = {size, entry.last_write_time()};
+  }
+  return entries;
+}
+
+struct Breakage {
+  const char* name;
+  std::function<void(const TempDir&)> breakIt;
+  std::string report;
+};
+
+void PrintTo(const Breakage& b, std::ostream* out) { *out << b.name; }
+
+// Area 4 with field `field` (0 the title, then mode name and description by turns) set.
+void setAreaField(const TempDir& dir, int field, const std::string& text) {
+  Submenu submenu = test::sampleSubmenu(4);
+  if (field == 0) {
+    submenu.title = text;
+  } else {
+    ModeEntry& entry = submenu.entries[(field - 1) / 2];
+    (field % 2 == 1 ? entry.modeFileName : entry.description) = text;
+  }
+  dir.write("SUBMENU4.DAT", test::submenuBytes(submenu));
+}
+
+class FlightCheck : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(FlightCheck, ReportsTheOneProblemOnALineOfItsOwnAndTouchesNothing) {
+  TempDir dir;
+  writeSoundFlight(dir);
+  GetParam().breakIt(dir);
+  const auto before = snapshot(dir.path());
+  std::ostringstream out;
+  EXPECT_EQ(checkFlightDirectory(out), 1);
+  EXPECT_EQ(out.str(), GetParam().report + "\n");
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, FlightCheck,
+    ::testing::Values(
+        Breakage{"AreaMissing", [](const TempDir& d) { fs::remove(d.path() / "SUBMENU3.DAT"); },
+                 "SUBMENU3.DAT: missing, or not a file that can be read"},
+        Breakage{"AreaADirectory",
+                 [](const TempDir& d) {
+                   fs::remove(d.path() / "SUBMENU3.DAT");
+                   fs::create_directory(d.path() / "submenu3.dat");
+                 },
+                 "SUBMENU3.DAT: missing, or not a file that can be read"},
+        Breakage{"AreaShort",
+                 [](const TempDir& d) {
+                   const std::string bytes = test::submenuBytes(test::sampleSubmenu(2));
+                   d.write("SUBMENU2.DAT", bytes.substr(0, bytes.rfind("DESCRIPTION")));
+                 },
+                 "SUBMENU2.DAT: reads short: 18 of 19 fields, entry 9's description is "
+                 "missing"},
+        Breakage{"AreaEmpty", [](const TempDir& d) { d.write("SUBMENU2.DAT", ""); },
+                 "SUBMENU2.DAT: reads short: 0 of 19 fields, the title is missing"},
+        Breakage{"AreaWithAComma",
+                 [](const TempDir& d) { setAreaField(d, 18, "DESCRIPTION 4_9, AND MORE"); },
+                 "SUBMENU4.DAT: holds 20 fields where 19 belong: a comma in a field moves "
+                 "every later field"},
+        Breakage{"ModeFileMissing",
+                 [](const TempDir& d) { fs::remove(d.path() / "A5_3.MOD"); },
+                 "SUBMENU5.DAT: entry 3 (F3): the mode file A5_3.MOD is missing"},
+        Breakage{"TitleTooLong", [](const TempDir& d) { setAreaField(d, 0, std::string(41, 'T')); },
+                 "SUBMENU4.DAT: the title: 41 characters, more than the 40 the editor "
+                 "allows: \"" + std::string(41, 'T') + "\""},
+        Breakage{"DescriptionTooLong",
+                 [](const TempDir& d) { setAreaField(d, 4, std::string(68, 'D') + "\t"); },
+                 "SUBMENU4.DAT: entry 2 (F2): the description: 69 characters, more than the "
+                 "68 the editor allows: \"" + std::string(68, 'D') + "\\t\""},
+        Breakage{"ModeFileNameTooLong",
+                 [](const TempDir& d) {
+                   setAreaField(d, 1, "LONGNAME9");
+                   d.write("LONGNAME9.MOD", "mode");
+                 },
+                 "SUBMENU4.DAT: entry 1 (F1): the mode file name: 9 characters, more than "
+                 "the 8 the editor allows: \"LONGNAME9\""},
+        Breakage{"HostMissing", [](const TempDir& d) { fs::remove(d.path() / "FS4"); },
+                 "FS4: the host is neither here nor on PATH"},
+        Breakage{"HostNotExecutable",
+                 [](const TempDir& d) { ::chmod((d.path() / "FS4").c_str(), 0644); },
+                 "FS4: the host is here but not executable (chmod +x FS4)"},
+        Breakage{"VersionThreeHostMissing",
+                 [](const TempDir& d) { d.write("CF.FS3", "A1_1    .\r\n"); },
+                 "FS3: the host is neither here nor on PATH"},
+        Breakage{"SelectionNamesAMissingMode",
+                 [](const TempDir& d) { d.write("CF.FS4", "GONE    .\r\n"); },
+                 "CF.FS4: names the mode GONE, whose file GONE.MOD is missing"},
+        Breakage{"SelectionNamesNoMode", [](const TempDir& d) { d.write("cf.fs4", " .\r\n"); },
+                 "CF.FS4: names no mode"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToReport) {
+  TempDir dir;
+  writeSoundFlight(dir);
+  std::ostringstream out;
+  EXPECT_EQ(checkFlightDirectory(out), 0);
+  EXPECT_EQ(out.str(), "");
+
+  makeExecutable(dir, "fs3");
+  dir.write("CF.FS3", "A2_9    .\r\n");
+  dir.write("CF.FS4", "A1_1    .\r\n");
+  EXPECT_EQ(checkFlightDirectory(out), 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(FlightCheckSound, EveryProblemOfTheDirectoryIsReported) {
+  TempDir dir;
+  writeSoundFlight(dir);
+  fs::remove(dir.path() / "SUBMENU1.DAT");
+  fs::remove(dir.path() / "A2_1.MOD");
+  fs::remove(dir.path() / "A2_2.MOD");
+  fs::remove(dir.path() / "FS4");
+  std::ostringstream out;
+  EXPECT_EQ(checkFlightDirectory(out), 4);
+  EXPECT_EQ(out.str(),
+            "SUBMENU1.DAT: missing, or not a file that can be read\n"
+            "SUBMENU2.DAT: entry 1 (F1): the mode file A2_1.MOD is missing\n"
+            "SUBMENU2.DAT: entry 2 (F2): the mode file A2_2.MOD is missing\n"
+            "FS4: the host is neither here nor on PATH\n");
+}
+
+TEST(FlightList, FieldsAreWrittenOnOneLineWithTheirSeparatorsEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"PLAIN TEXT", "PLAIN TEXT"},
+      {"a\tb", "a\\tb"},
+      {"line\r\nend", "line\\r\\nend"},
+      {"C:\\FS4", "C:\\\\FS4"},
+      {"\\t", "\\\\t"},
+      {"\x82t\xe9", "\u00e9t\u0398"},   // code page 437: é, Θ
+      {"\x01\x7f\xcd", "\u263a\u2302\u2550"},  // ☺ ⌂ ═
+  };
+  for (const auto& [bytes, listed] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(listedField(bytes), listed);
+  }
+}
+
+std::vector<std::vector<std::string>> tabFields(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+TEST(FlightList, TheDemoGivesEveryEntryOfTheSevenAreas) {
+  TempDir dir;
+  fs::copy(fs::path(MODEMENU_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
+  fs::remove(dir.path() / "LOOP.MOD");
+  std::ostringstream out, err;
+  EXPECT_EQ(listFlightDirectory(out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  const auto lines = tabFields(out.str());
+  ASSERT_EQ(lines.size(), 63u);
+  EXPECT_EQ(lines.front(),
+            (std::vector<std::string>{"1", "TRAINING CIRCUITS", "F1", "CIRCUIT",
+                                      "CIRCUIT PRACTICE AT MEADOW FIELD - RUNWAY 09 - CALM "
+                                      "WIND",
+                                      "yes"}));
+  EXPECT_EQ(lines[27], (std::vector<std::string>{"4", "AEROBATICS", "F1", "LOOP",
+                                                 "INSIDE LOOP FROM 5000 FEET", "no"}));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lines[i].size(), 6u);
+    EXPECT_EQ(lines[i][0], std::to_string(i / 9 + 1));
+    EXPECT_EQ(lines[i][2], "F" + std::to_string(i % 9 + 1));
+    const bool exists = fs::exists(dir.path() / (lines[i][3] + ".MOD"));
+    EXPECT_EQ(lines[i][5], exists ? "yes" : "no");
+  }
+}
+
+TEST(FlightList, AnAreaThatDoesNotReadWholeIsNamedAndTheOthersListed) {
+  TempDir dir;
+  writeSoundFlight(dir);
+  dir.write("SUBMENU5.DAT", "ONLY A TITLE\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(listFlightDirectory(out, err), 1);
+  EXPECT_EQ(err.str(), "modemenu: SUBMENU5.DAT does not read whole; see 'modemenu --check'\n");
+  const auto lines = tabFields(out.str());
+  ASSERT_EQ(lines.size(), 54u);
+  EXPECT_EQ(lines[36][0], "6");
+  EXPECT_EQ(lines[53], (std::vector<std::string>{"7", "AREA 7", "F9", "", "", "no"}));
+}
+
+}  // namespace
+}  // namespace modemenu
