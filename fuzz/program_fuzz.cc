@@ -24,7 +24,7 @@
 #include "console/terminal/script_terminal.h"
 #include "fuzz_support.h"
 #include "menufiles/submenu_file.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 using namespace modemenu;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "selector/failure_screens.h"
+#include "screens/failure_screens.h"
 #include "test_support.h"
 
 namespace modemenu {

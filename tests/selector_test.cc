@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "menufiles/submenu_file.h"
-#include "selector/failure_screens.h"
-#include "selector/main_menu.h"
-#include "startup/session.h"
+#include "screens/failure_screens.h"
+#include "screens/screens.h"
+#include "screens/session.h"
+#include "selector/launch.h"
 #include "test_support.h"
 
 namespace modemenu {

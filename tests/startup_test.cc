@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "startup/frame.h"
-#include "startup/session.h"
+#include "screens/frame.h"
+#include "screens/session.h"
 #include "test_support.h"
 
 namespace modemenu {

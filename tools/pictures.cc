@@ -14,7 +14,7 @@
 
 #include "console/terminal/script_terminal.h"
 #include "console/terminal/svg_picture.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace fs = std::filesystem;
 using namespace modemenu;

@@ -1,9 +1,5 @@
-#include "editor/editor_main.h"
-
-#include "editor/entry_editor.h"
-#include "editor/mode_overview.h"
-#include "editor/title_editing.h"
-#include "startup/frame.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {

@@ -1,14 +1,11 @@
-#include "editor/entry_editor.h"
-
 #include <algorithm>
 
-#include "editor/editor_main.h"
-#include "editor/entry_questions.h"
 #include "editor/input_rules.h"
 #include "editor/save_failure.h"
 #include "menufiles/selection_file.h"
-#include "selector/failure_screens.h"
-#include "startup/frame.h"
+#include "screens/failure_screens.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {

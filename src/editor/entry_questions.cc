@@ -1,7 +1,5 @@
-#include "editor/entry_questions.h"
-
-#include "editor/entry_editor.h"
 #include "editor/input_rules.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {

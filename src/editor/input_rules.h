@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/text.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu {
 

@@ -1,6 +1,4 @@
-#include "editor/mode_overview.h"
-
-#include "editor/editor_main.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {

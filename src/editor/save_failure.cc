@@ -1,6 +1,6 @@
 #include "editor/save_failure.h"
 
-#include "selector/failure_screens.h"
+#include "screens/failure_screens.h"
 
 namespace modemenu {
 

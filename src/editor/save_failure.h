@@ -4,7 +4,7 @@
 #include <string>
 
 #include "menufiles/submenu_file.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu {
 

@@ -1,8 +1,6 @@
-#include "editor/title_editing.h"
-
-#include "editor/editor_main.h"
 #include "editor/input_rules.h"
 #include "editor/save_failure.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {

@@ -1,28 +1,11 @@
-#include "selector/main_menu.h"
-
 #include <string>
 
-#include "editor/editor_main.h"
-#include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
-#include "selector/failure_screens.h"
-#include "selector/submenu_screen.h"
-#include "startup/frame.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
+#include "selector/launch.h"
 
 namespace modemenu {
-
-void showLoadingScreen(Session& s) {
-  Console& c = s.console;
-  c.clearScreen();
-  c.setColour(s.working.profile.WHITE, s.working.profile.BLACK);
-  c.moveCursor(10, 28);
-  c.printLine("Loading Flight Simulator");
-}
-
-Screen startHost(Session& s) {
-  s.console.runCommand(hostCommand(s.settings.simulatorVersion));
-  return returnToMainMenu(s);
-}
 
 Screen mainMenu(Session& s) {
   Console& c = s.console;

@@ -1,45 +1,11 @@
-#include "selector/submenu_screen.h"
-
 #include <algorithm>
 #include <string>
 
-#include "menufiles/host.h"
-#include "menufiles/selection_file.h"
-#include "selector/failure_screens.h"
-#include "selector/main_menu.h"
-#include "startup/frame.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
+#include "selector/launch.h"
 
 namespace modemenu {
-namespace {
-
-// Opens the selection file, shows the loading screen, writes the chosen mode's line and
-// closes the file; false when the file could not be opened, written or closed.
-bool writeSelectionFile(Session& s) {
-  Console& c = s.console;
-  try {
-    c.openForWriting(selectionFileName(s.settings.simulatorVersion));
-    showLoadingScreen(s);
-    c.writeLine(s.working.selectedMode + ".");
-    c.closeAll();
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-// Tests the chosen mode file, writes the selection file and starts the host. A missing mode
-// file, or a host that cannot be started, goes to the mode-missing route; a selection file
-// that cannot be written has a report of its own.
-Screen launch(Session& s) {
-  Working& w = s.working;
-  s.route = Screen{modeMissingRoute};
-  testModeFile(s.console, w.selectedMode);
-  w.selectedMode = blankFilled(w.selectedMode);
-  if (!writeSelectionFile(s)) return Screen{selectionFileFailureScreen};
-  return startHost(s);
-}
-
-}  // namespace
 
 Screen submenuScreen(Session& s) {
   Console& c = s.console;

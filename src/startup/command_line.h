@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu {
 

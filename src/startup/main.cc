@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/terminal/tty_terminal.h"
+#include "screens/screens.h"
 #include "startup/command_line.h"
-#include "startup/session.h"
 
 int main(int argc, char** argv) {
   using namespace modemenu;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu {
 

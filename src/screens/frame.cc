@@ -1,4 +1,4 @@
-#include "startup/frame.h"
+#include "screens/frame.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "startup/session.h"
+#include "screens/session.h"
 
 #include "console/text.h"
-#include "selector/main_menu.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 

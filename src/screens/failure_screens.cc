@@ -1,4 +1,4 @@
-#include "selector/failure_screens.h"
+#include "screens/failure_screens.h"
 
 #include <string>
 
