@@ -92,7 +92,7 @@ class SaveChecker {
     const bool wellFormed = known_[area - 1] == fuzz::bareBytes(*before);
 
     const Working& w = session_.working;
-    if (w.editedSubmenu + ".DAT" == name) {
+    if (submenuFileName(w.editedArea) == name) {
       // Saved from the entry editor, which keeps the area as written as its loaded area.
       const int k = w.editedEntry;
       Submenu expected = *before;

@@ -61,9 +61,9 @@ TEST(StartupProfile, ReturnToMainMenuResetsWorkingVariablesAndKeepsTheSettings) 
   setUpProfile(run.session);
   w.menuTitles[3] = "T";
   w.loadedSubmenu.entries[8].description = "D";
-  w.selectedArea = "SUBMENU2";
+  w.selectedArea = 2;
   w.selectedMode = "CIRCUIT ";
-  w.editedSubmenu = "SUBMENU5";
+  w.editedArea = 5;
   w.editedEntry = 7;
   w.overview[6].title = "O";
   w.lastKey = "x";
@@ -76,8 +76,8 @@ TEST(StartupProfile, ReturnToMainMenuResetsWorkingVariablesAndKeepsTheSettings) 
   EXPECT_EQ(w.menuTitles, fresh.menuTitles);
   EXPECT_EQ(w.loadedSubmenu, fresh.loadedSubmenu);
   EXPECT_EQ(w.overview, fresh.overview);
-  EXPECT_EQ(std::tie(w.selectedArea, w.selectedMode, w.editedSubmenu, w.editedEntry, w.lastKey),
-            std::tie(fresh.selectedArea, fresh.selectedMode, fresh.editedSubmenu, fresh.editedEntry,
+  EXPECT_EQ(std::tie(w.selectedArea, w.selectedMode, w.editedArea, w.editedEntry, w.lastKey),
+            std::tie(fresh.selectedArea, fresh.selectedMode, fresh.editedArea, fresh.editedEntry,
                      fresh.lastKey));
   EXPECT_EQ(w.profile.textFg, 0);
   EXPECT_EQ(w.profile.WHITE, 7);

@@ -40,15 +40,6 @@ void drawEntryEditor(Session& s) {
   c.printText(" TO EDIT MENU");
 }
 
-// F1..F9 give 1..9, F10 gives 10; other keys are ignored.
-int waitForEntryKey(Session& s) {
-  for (;;) {
-    s.working.lastKey = s.console.waitMenuKey();
-    int fkey = functionKeyNumber(s.working.lastKey);
-    if (fkey != 0) return fkey;
-  }
-}
-
 // Asks until the typed mode file name can be stored; empty means delete.
 std::string askFileName(Session& s, const std::string& digit) {
   Console& c = s.console;
@@ -112,7 +103,7 @@ std::string askDescription(Session& s, const std::string& digit) {
 Screen entryEditor(Session& s) {
   Working& w = s.working;
   drawEntryEditor(s);
-  int fkey = waitForEntryKey(s);
+  const int fkey = waitForFunctionKey(s);
   if (fkey == 10) {
     // Leaving ends the save-anyway route of this visit.
     s.route = Screen{missingSubmenuRoute};
@@ -135,7 +126,7 @@ Screen entryEditor(Session& s) {
 
 Screen saveLoadedSubmenu(Session& s) {
   Working& w = s.working;
-  const std::string fileName = w.editedSubmenu + ".DAT";
+  const std::string fileName = submenuFileName(w.editedArea);
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
   // The area as written, other copies' saves included, is what the editor shows next.
   const auto save = [&] {

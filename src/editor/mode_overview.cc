@@ -60,12 +60,8 @@ Screen modeOverview(Session& s) {
   c.printText(std::string(23, ' '));
   c.printKeyLabel(10, "F10:  RETURN TO EDIT MENU");
 
-  for (;;) {
-    w.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(w.lastKey);
-    if (fkey == 1) return Screen{directoryListing};
-    if (fkey == 10) return Screen{editorMainScreen};
-  }
+  if (waitForFunctionKey(s, 1) == 1) return Screen{directoryListing};
+  return Screen{editorMainScreen};
 }
 
 }  // namespace modemenu

@@ -18,12 +18,8 @@ int chooseArea(Session& s) {
   c.setColour(p.WHITE, p.BLACK);
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
-  for (;;) {
-    s.working.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(s.working.lastKey);
-    if (fkey >= 1 && fkey <= 7) return fkey;
-    if (fkey == 10) return 0;
-  }
+  const int fkey = waitForFunctionKey(s, 7);
+  return fkey == 10 ? 0 : fkey;
 }
 
 // Asks until the typed title can be stored; returns it cut to the limit.
@@ -64,11 +60,11 @@ Screen titleEditing(Session& s) {
   Working& w = s.working;
   int area = chooseArea(s);
   if (area == 0) return Screen{editorMainScreen};
-  w.editedSubmenu = areaBaseName(area);
+  w.editedArea = area;
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  const std::string fileName = w.editedSubmenu + ".DAT";
+  const std::string fileName = submenuFileName(w.editedArea);
   const auto save = [&] { saveTitle(s.console, fileName, title); };
   if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
   return returnToMainMenu(s);

@@ -7,8 +7,31 @@
 namespace modemenu {
 namespace {
 
-// Every key dismisses a failure screen.
-void waitForAnyKey(Session& s) { s.working.lastKey = s.console.waitKey(); }
+// The shape every report shares: two lines in RED from row 10, column 9, a key prompt in
+// WHITE at column 25 of `promptRow`, and any key to dismiss it.
+void showReport(Session& s, std::string_view first, std::string_view second, int promptRow,
+                std::string_view prompt) {
+  Console& c = s.console;
+  const DisplayProfile& p = s.working.profile;
+  c.clearScreen();
+  c.moveCursor(10, 9);
+  c.setColour(p.RED, p.BLACK);
+  c.printLine(first);
+  c.moveCursor(12, 9);
+  c.printLine(second);
+  c.setColour(p.WHITE, p.BLACK);
+  c.moveCursor(promptRow, 25);
+  c.printLine(prompt);
+  s.working.lastKey = c.waitKey();
+}
+
+// A report after which the program ends.
+[[noreturn]] void reportThenEnd(Session& s, std::string_view first, std::string_view second,
+                                int promptRow) {
+  showReport(s, first, second, promptRow, "HIT ANY KEY TO RETURN TO DOS");
+  s.console.clearScreen();
+  s.console.endProgram();
+}
 
 }  // namespace
 
@@ -19,18 +42,7 @@ Screen modeMissingRoute(Session& s) {
 }
 
 Screen reportThenMainMenu(Session& s, std::string_view first, std::string_view second) {
-  Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  c.clearScreen();
-  c.moveCursor(10, 9);
-  c.setColour(p.RED, p.BLACK);
-  c.printLine(first);
-  c.moveCursor(12, 9);
-  c.printLine(second);
-  c.setColour(p.WHITE, p.BLACK);
-  c.moveCursor(16, 25);
-  c.printLine("HIT ANY KEY TO RETURN TO MENU");
-  waitForAnyKey(s);
+  showReport(s, first, second, 16, "HIT ANY KEY TO RETURN TO MENU");
   return returnToMainMenu(s);
 }
 
@@ -40,37 +52,13 @@ Screen reportUnwrittenFile(Session& s, std::string_view what) {
 }
 
 Screen missingSubmenuRoute(Session& s) {
-  Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  c.clearScreen();
-  c.moveCursor(10, 9);
-  c.setColour(p.RED, p.BLACK);
-  c.printLine("YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT");
-  c.moveCursor(12, 9);
-  c.printLine("SIMULATOR SUBDIRECTORY.");
-  c.moveCursor(17, 25);
-  c.setColour(p.WHITE, p.BLACK);
-  c.printLine("HIT ANY KEY TO RETURN TO DOS");
-  waitForAnyKey(s);
-  c.clearScreen();
-  c.endProgram();
+  reportThenEnd(s, "YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT",
+                "SIMULATOR SUBDIRECTORY.", 17);
 }
 
 Screen generalErrorRoute(Session& s) {
-  Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  c.clearScreen();
-  c.moveCursor(10, 9);
-  c.setColour(p.RED, p.BLACK);
-  c.printLine("THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED");
-  c.moveCursor(12, 9);
-  c.printLine("IN THE SAME SUBDIRECTORY WITH THE FLIGHT SIMULATOR FILES.");
-  c.moveCursor(15, 25);
-  c.setColour(p.WHITE, p.BLACK);
-  c.printLine("HIT ANY KEY TO RETURN TO DOS");
-  waitForAnyKey(s);
-  c.clearScreen();
-  c.endProgram();
+  reportThenEnd(s, "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED",
+                "IN THE SAME SUBDIRECTORY WITH THE FLIGHT SIMULATOR FILES.", 15);
 }
 
 Screen selectionFileFailureScreen(Session& s) {

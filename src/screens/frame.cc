@@ -36,4 +36,20 @@ void drawScreenFrame(Session& session) {
   c.printText(std::string(1, kBranchRight) + line + kBranchLeft);
 }
 
+void drawAreaTitles(Session& session, std::string_view f8, std::string_view f9,
+                    std::string_view f10) {
+  Console& c = session.console;
+  for (int area = 1; area <= 7; ++area) {
+    c.moveCursor(3 + 2 * area, 25);
+    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
+    c.printLine(session.working.menuTitles[area - 1]);
+  }
+  c.moveCursor(19, 25);
+  c.printKeyLabelLine(8, f8);
+  c.moveCursor(21, 25);
+  c.printKeyLabelLine(9, f9);
+  c.moveCursor(23, 25);
+  c.printKeyLabelLine(10, f10);
+}
+
 }  // namespace modemenu

@@ -34,6 +34,14 @@ Screen returnToMainMenu(Session& session) {
   return setUpProfile(session);
 }
 
+int waitForFunctionKey(Session& session, int last) {
+  for (;;) {
+    session.working.lastKey = session.console.waitMenuKey();
+    const int fkey = functionKeyNumber(session.working.lastKey);
+    if ((fkey >= 1 && fkey <= last) || fkey == 10) return fkey;
+  }
+}
+
 void runScreens(Session& session, Screen first) {
   try {
     for (Screen next = first; next.run;) {

@@ -34,9 +34,9 @@ struct Working {
   DisplayProfile profile;
   std::array<std::string, 7> menuTitles;
   Submenu loadedSubmenu;
-  std::string selectedArea;
+  int selectedArea = 0;  // 1..7 once chosen
   std::string selectedMode;
-  std::string editedSubmenu;
+  int editedArea = 0;    // 1..7 once chosen
   int editedEntry = 0;
   std::array<Submenu, 7> overview;
   KeyName lastKey;
@@ -61,6 +61,10 @@ void resetSession(Session& session);
 Screen setUpProfile(Session& session);
 // resetSession, then setUpProfile.
 Screen returnToMainMenu(Session& session);
+
+// Waits at a screen driven by function keys until F1..F`last` or F10 is pressed, and gives
+// its number; every other key is passed over. Each key is kept in working.lastKey.
+int waitForFunctionKey(Session& session, int last = 9);
 
 // Runs screens from `first` until one ends the program, handing each failure to the route
 // in force. Returns when the program ends (endProgram, or a screen that returns none).

@@ -21,36 +21,21 @@ Screen mainMenu(Session& s) {
   c.setColour(p.textFg, p.textBg);
   c.moveCursor(2, 25);
   c.printLine("FLIGHT SIMULATOR MODE SELECTOR");
-  for (int area = 1; area <= 7; ++area) {
-    c.moveCursor(3 + 2 * area, 25);
-    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
-    c.printLine(w.menuTitles[area - 1]);
-  }
-  c.moveCursor(19, 25);
-  c.printKeyLabelLine(8, "F8:   FLY THE LAST SELECTED MODE");
-  c.moveCursor(21, 25);
-  c.printKeyLabelLine(9, "F9:   EDIT MENUS");
-  c.moveCursor(23, 25);
-  c.printKeyLabelLine(10, "F10:  EXIT TO DOS");
+  drawAreaTitles(s, "F8:   FLY THE LAST SELECTED MODE", "F9:   EDIT MENUS", "F10:  EXIT TO DOS");
 
-  for (;;) {
-    w.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(w.lastKey);
-    if (fkey >= 1 && fkey <= 7) {
-      w.selectedArea = areaBaseName(fkey);
-      return Screen{submenuScreen};
-    }
-    if (fkey == 8) {
-      s.route = Screen{generalErrorRoute};
-      showLoadingScreen(s);
-      return startHost(s);
-    }
-    if (fkey == 9) return Screen{editorMainScreen};
-    if (fkey == 10) {
-      c.clearScreen();
-      c.endProgram();
-    }
+  const int fkey = waitForFunctionKey(s);
+  if (fkey <= 7) {
+    w.selectedArea = fkey;
+    return Screen{submenuScreen};
   }
+  if (fkey == 8) {
+    s.route = Screen{generalErrorRoute};
+    showLoadingScreen(s);
+    return startHost(s);
+  }
+  if (fkey == 9) return Screen{editorMainScreen};
+  c.clearScreen();
+  c.endProgram();
 }
 
 }  // namespace modemenu

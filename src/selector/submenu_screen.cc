@@ -11,7 +11,7 @@ Screen submenuScreen(Session& s) {
   Console& c = s.console;
   Working& w = s.working;
   c.clearScreen();
-  w.loadedSubmenu = readSubmenu(c, w.selectedArea + ".DAT");
+  w.loadedSubmenu = readSubmenu(c, submenuFileName(w.selectedArea));
   DisplayProfile& p = w.profile;
   p.textFg = p.GREEN, p.textBg = p.BLACK, p.frameFg = p.CYAN, p.frameBg = p.BLACK;
   drawScreenFrame(s);
@@ -29,15 +29,10 @@ Screen submenuScreen(Session& s) {
   c.moveCursor(23, 5);
   c.printKeyLabelLine(10, "F10:  RETURN TO MAIN MENU");
 
-  for (;;) {
-    w.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(w.lastKey);
-    if (fkey >= 1 && fkey <= 9) {
-      w.selectedMode = w.loadedSubmenu.entries[fkey - 1].modeFileName;
-      return launch(s);
-    }
-    if (fkey == 10) return returnToMainMenu(s);
-  }
+  const int fkey = waitForFunctionKey(s);
+  if (fkey == 10) return returnToMainMenu(s);
+  w.selectedMode = w.loadedSubmenu.entries[fkey - 1].modeFileName;
+  return launch(s);
 }
 
 }  // namespace modemenu
