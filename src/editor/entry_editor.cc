@@ -1,8 +1,7 @@
 #include <algorithm>
 
 #include "editor/input_rules.h"
-#include "editor/save_failure.h"
-#include "menufiles/selection_file.h"
+#include "menufiles/mode_file.h"
 #include "screens/failure_screens.h"
 #include "screens/frame.h"
 #include "screens/screens.h"
@@ -126,13 +125,11 @@ Screen entryEditor(Session& s) {
 
 Screen saveLoadedSubmenu(Session& s) {
   Working& w = s.working;
-  const std::string fileName = submenuFileName(w.editedArea);
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
   // The area as written, other copies' saves included, is what the editor shows next.
-  const auto save = [&] {
-    w.loadedSubmenu = saveEntry(s.console, fileName, w.editedEntry, edited);
-  };
-  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
+  saveWithFailureRoute(s, [&] {
+    w.loadedSubmenu = saveEntry(s.console, submenuFileName(w.editedArea), w.editedEntry, edited);
+  });
   return Screen{entryEditor};
 }
 

@@ -1,5 +1,5 @@
 #include "editor/input_rules.h"
-#include "editor/save_failure.h"
+#include "screens/failure_screens.h"
 #include "screens/screens.h"
 
 namespace modemenu {
@@ -64,9 +64,7 @@ Screen titleEditing(Session& s) {
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  const std::string fileName = submenuFileName(w.editedArea);
-  const auto save = [&] { saveTitle(s.console, fileName, title); };
-  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
+  saveWithFailureRoute(s, [&] { saveTitle(s.console, submenuFileName(w.editedArea), title); });
   return returnToMainMenu(s);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menufiles/host.h"
+#include "menufiles/submenu_file.h"
 
 namespace modemenu {
 namespace {
@@ -64,6 +65,18 @@ Screen generalErrorRoute(Session& s) {
 Screen selectionFileFailureScreen(Session& s) {
   const std::string name = selectionFileName(s.settings.simulatorVersion);
   return reportUnwrittenFile(s, "THE SELECTION FILE " + name + " COULD NOT BE WRITTEN.");
+}
+
+Screen saveFailureScreen(Session& s) {
+  return reportUnwrittenFile(s, "THE MENU FILE " + submenuFileName(s.working.editedArea) +
+                                    " COULD NOT BE SAVED.  IT IS UNCHANGED.");
+}
+
+void saveWithFailureRoute(Session& s, const std::function<void()>& save) {
+  const Screen kept = s.route;
+  s.route = Screen{saveFailureScreen};
+  save();
+  s.route = kept;
 }
 
 }  // namespace modemenu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "screens/screens.h"
@@ -12,5 +13,9 @@ Screen reportThenMainMenu(Session& session, std::string_view first, std::string_
 // The report of a file that could not be written: `what` on row 10, the advice to check
 // the disk and the file on row 12, then any key and the main menu.
 Screen reportUnwrittenFile(Session& session, std::string_view what);
+
+// Runs `save`, one of the editor's saves of area editedArea, with saveFailureScreen as the
+// failure route, and puts back the route that was in force.
+void saveWithFailureRoute(Session& session, const std::function<void()>& save);
 
 }  // namespace modemenu

@@ -52,9 +52,6 @@ Screen titleEditing(Session& session);
 // names of its nine entries, read afresh from the seven files. F1 lists the mode files of
 // the directory through the shell; F10 goes back to the editor main screen.
 Screen modeOverview(Session& session);
-// Says which area file could not be saved, waits for any key, then the main menu.
-Screen saveFailureScreen(Session& session);
-
 // The failure routes (src/screens/failure_screens.cc, src/editor/entry_questions.cc).
 
 // The mode file of a launch is missing: a report, then the main menu.
@@ -66,5 +63,8 @@ Screen generalErrorRoute(Session& session);
 // The entry editor's mode-file test failed: Y (either case) saves the changed area anyway;
 // N drops the change and goes back to the main menu.
 Screen saveAnywayRoute(Session& session);
+// An editor's save failed and the area file is as it was: which file, any key, then the main
+// menu.
+Screen saveFailureScreen(Session& session);
 
 }  // namespace modemenu

@@ -40,7 +40,6 @@ struct Working {
   int editedEntry = 0;
   std::array<Submenu, 7> overview;
   KeyName lastKey;
-  std::string unsavedFile;  // the area file whose save failed, for the report
 };
 
 struct Session {

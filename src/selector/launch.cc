@@ -1,7 +1,7 @@
 #include "selector/launch.h"
 
 #include "menufiles/host.h"
-#include "menufiles/selection_file.h"
+#include "menufiles/mode_file.h"
 
 namespace modemenu {
 namespace {
