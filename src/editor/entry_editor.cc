@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "console/text.h"
 #include "editor/input_rules.h"
+#include "editor/questions.h"
 #include "menufiles/mode_file.h"
 #include "screens/failure_screens.h"
 #include "screens/frame.h"
@@ -42,7 +44,6 @@ void drawEntryEditor(Session& s) {
 // Asks until the typed mode file name can be stored; empty means delete.
 std::string askFileName(Session& s, const std::string& digit) {
   Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
   for (;;) {
     // No colour is set here: the first prompt is in WHITE on BLACK, a repeated one in
     // textFg on textBg.
@@ -52,12 +53,7 @@ std::string askFileName(Session& s, const std::string& digit) {
     c.printText("ENTER THE F");
     c.printText(digit);
     c.printText(" FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE: ");
-    c.moveCursor(24, 36);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kFileNameLimit, ' '));
-    c.setColour(p.textFg, p.textBg);
-    c.moveCursor(24, 36);
-    std::string name = c.readLine();
+    std::string name = readInBar(s, 24, 36, kFileNameLimit);
     if (name.size() > kFileNameLimit) {
       showRefusal(s, 24, 13, "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...");
     } else if (holdsComma(name) || startsWithQuote(name)) {
@@ -71,7 +67,6 @@ std::string askFileName(Session& s, const std::string& digit) {
 // Asks until the typed description, cut to its limit, can be stored.
 std::string askDescription(Session& s, const std::string& digit) {
   Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
   for (;;) {
     c.moveCursor(23, 5);
     c.printText(std::string(72, ' '));
@@ -79,12 +74,7 @@ std::string askDescription(Session& s, const std::string& digit) {
     c.printText("NEW F");
     c.printText(digit);
     c.printText(" DESCRIPTION: (68 CHARACTERS MAXIMUM): ");
-    c.moveCursor(24, 7);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kDescriptionLimit, ' '));
-    c.setColour(p.textFg, p.textBg);
-    c.moveCursor(24, 7);
-    std::string description = c.readLine();
+    std::string description = readInBar(s, 24, 7, kDescriptionLimit);
     // The cut comes first, so a comma among the characters cut away is no fault.
     if (description.size() > kDescriptionLimit) description.resize(kDescriptionLimit);
     if (holdsComma(description)) {

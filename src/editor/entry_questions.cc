@@ -1,4 +1,4 @@
-#include "editor/input_rules.h"
+#include "console/text.h"
 #include "screens/screens.h"
 
 namespace modemenu {

@@ -1,4 +1,5 @@
 #include "editor/input_rules.h"
+#include "editor/questions.h"
 #include "screens/failure_screens.h"
 #include "screens/screens.h"
 
@@ -36,12 +37,8 @@ std::string askTitle(Session& s, int area) {
     c.printText(" (40 CHARACTERS MAXIMUM):");
     c.moveCursor(23, 12);
     c.printText(std::string(63, ' '));
-    c.moveCursor(23, 20);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kTitleLimit, ' '));
-    c.moveCursor(23, 20);
-    std::string title = c.readLine();
-    c.setColour(p.textFg, p.textBg);
+    // The title is echoed in the bar's own colours.
+    std::string title = readInBar(s, 23, 20, kTitleLimit, true);
     // Both tests look at the whole text, before the cut.
     if (holdsComma(title)) {
       showRefusal(s, 22, 18, "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE");
