@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "console/text.h"
 
 namespace modemenu {
 namespace {
@@ -27,14 +28,6 @@ constexpr char kEndOfFile = 26;
 
 // ---------------------------------------------------------------------------------------
 // Names
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 void requireValidName(std::string_view name) {
   if (name.empty() || name.size() > NAME_MAX || name.find('/') != std::string_view::npos ||

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/text.h"
 
 namespace modemenu {
 namespace {
@@ -23,13 +24,6 @@ constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
 // Lines shown before the prompt, so that the first of them is still on the screen.
 constexpr int kScreenful = kTextWindowRows - 1;
 constexpr std::size_t kWideColumn = 16;
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
   auto lowered = [](char c) { return static_cast<unsigned char>(lowerAscii(c)); };
@@ -69,9 +63,9 @@ std::optional<std::string> parseDirArguments(std::string_view args, DirOptions& 
     while (slash < word.size()) {
       std::size_t next = std::min(word.find('/', slash + 1), word.size());
       std::string_view letter = std::string_view(word).substr(slash + 1, next - slash - 1);
-      if (equalsIgnoringCase(letter, "W")) {
+      if (sameIgnoringCase(letter, "W")) {
         options.wide = true;
-      } else if (equalsIgnoringCase(letter, "P")) {
+      } else if (sameIgnoringCase(letter, "P")) {
         options.paged = true;
       } else {
         return "Invalid switch - /" + std::string(letter);
@@ -255,7 +249,7 @@ std::optional<std::string> findInCurrentDirectory(std::string_view name) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (equalsIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
+    if (sameIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
   }
   if (matches.size() == 1) return "./" + matches.front();
   return std::nullopt;
@@ -314,7 +308,7 @@ void runShellCommand(Console& console, std::string_view commandLine) {
   const std::string_view rest = line.substr(nameEnd);
   if (name.empty()) {
     reportBadCommand(console);
-  } else if (equalsIgnoringCase(name, "DIR")) {
+  } else if (sameIgnoringCase(name, "DIR")) {
     listDirectory(console, rest);
   } else {
     runExternal(console, name, rest);
