@@ -245,12 +245,7 @@ bool isExecutableFile(const std::string& path) {
 std::optional<std::string> findInCurrentDirectory(std::string_view name) {
   const std::string exact = "./" + std::string(name);
   if (isExecutableFile(exact)) return exact;
-  std::vector<std::string> matches;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (sameIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
-  }
+  const std::vector<std::string> matches = entriesIgnoringCase(name, isExecutableFile);
   if (matches.size() == 1) return "./" + matches.front();
   return std::nullopt;
 }
