@@ -320,7 +320,7 @@ ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<st
     paint();
   }
   owner_.lendToCommand();
-  const ProgramRun run = spawnAndWait(path, argv, ChildOutput::Inherit);
+  const ProgramRun run = spawnAndWait(path, argv);
   owner_.takeBackFromCommand();
   // Whatever the command drew, the next picture is drawn whole, for the size as it is now.
   size_ = owner_.size();
