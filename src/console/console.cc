@@ -45,8 +45,6 @@ class ClicksWanted {
 
 }  // namespace
 
-int roundToWhole(double value) { return static_cast<int>(std::lrint(value)); }
-
 Console::Console(Terminal& terminal, std::string commandLine)
     : terminal_(terminal), commandLine_(std::move(commandLine)) {}
 
@@ -131,7 +129,7 @@ KeyName Console::nextMenuKey() {
 
 void Console::pause(int seconds) {
   // The PC clock ticks 18.2 times a second: s * 18 + s / 5 ticks (2 seconds are 36).
-  const int ticks = seconds * 18 + roundToWhole(seconds / 5.0);
+  const int ticks = seconds * 18 + static_cast<int>(std::lrint(seconds / 5.0));
   const auto deadline = terminal_.now() + std::chrono::microseconds(
                                               static_cast<long long>(ticks * 1'000'000 / 18.2));
   terminal_.takeKeys(keys_);  // keys already waiting do not end the pause

@@ -16,9 +16,6 @@
 
 namespace modemenu {
 
-// A real number brought to a whole one: the nearest, a half going to the even neighbour.
-int roundToWhole(double value);
-
 class Console {
  public:
   // `commandLine` is the text after the program name, as the platform gave it.

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "console/text.h"
 #include "editor/input_rules.h"
 #include "editor/questions.h"
@@ -21,10 +19,8 @@ void drawEntryEditor(Session& s) {
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
-  // Centred on the title alone; one too long to centre (only a hand-edited file holds
-  // one) starts at column 1.
-  const double length = static_cast<double>(submenu.title.size());
-  c.moveCursor(2, std::max(1, roundToWhole(37 - length / 2)));
+  // Centred on the title alone.
+  c.moveCursor(2, centredColumn(37, submenu.title.size()));
   c.printText("EDIT ");
   c.printLine(submenu.title);
   for (int k = 1; k <= 9; ++k) {

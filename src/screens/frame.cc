@@ -1,5 +1,7 @@
 #include "screens/frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace modemenu {
@@ -34,6 +36,10 @@ void drawScreenFrame(Session& session) {
   }
   c.moveCursor(3, 1);
   c.printText(std::string(1, kBranchRight) + line + kBranchLeft);
+}
+
+int centredColumn(double centre, std::size_t length) {
+  return std::max(1, static_cast<int>(std::lrint(centre - static_cast<double>(length) / 2)));
 }
 
 void drawAreaTitles(Session& session, std::string_view f8, std::string_view f9,

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "screens/frame.h"
@@ -18,8 +17,7 @@ Screen submenuScreen(Session& s) {
   c.setColour(p.textFg, p.textBg);
 
   const std::string& title = w.loadedSubmenu.title;
-  // A title too long to centre (only a hand-edited file holds one) starts in column 1.
-  c.moveCursor(2, std::max(1, roundToWhole(40 - title.size() / 2.0)));
+  c.moveCursor(2, centredColumn(40, title.size()));
   c.printLine(title);
   for (int k = 1; k <= 9; ++k) {
     c.moveCursor(3 + 2 * k, 5);
