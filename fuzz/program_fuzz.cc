@@ -91,8 +91,8 @@ class SaveChecker {
     // The file before could have come from the program itself: only the saved lines change.
     const bool wellFormed = known_[area - 1] == fuzz::bareBytes(*before);
 
-    const Working& w = session_.working;
-    if (submenuFileName(w.editedArea) == name) {
+    const WorkingVariables& w = session_.working;
+    if (submenuFileName(w.editedSubmenu) == name) {
       // Saved from the entry editor, which keeps the area as written as its loaded area.
       const int k = w.editedEntry;
       Submenu expected = *before;

@@ -51,7 +51,7 @@ Console::Console(Terminal& terminal, std::string commandLine)
 KeyName Console::pollKey() {
   terminal_.takeKeys(keys_);
   while (!keys_.empty()) {
-    Input input = std::move(keys_.front());
+    KeyOrClick input = std::move(keys_.front());
     keys_.pop_front();
     if (KeyName* key = std::get_if<KeyName>(&input)) return std::move(*key);
   }
@@ -69,7 +69,7 @@ void Console::printKeyLabelLine(int key, std::string_view text) {
   screen_.lineEnd();
 }
 
-std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
+std::optional<KeyOrClick> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
   terminal_.takeKeys(keys_);
   if (keys_.empty()) {
@@ -79,7 +79,7 @@ std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_poin
       terminal_.waitForKeys(keys_, deadline);
     }
   }
-  Input input = std::move(keys_.front());
+  KeyOrClick input = std::move(keys_.front());
   keys_.pop_front();
   return input;
 }
@@ -87,7 +87,7 @@ std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_poin
 std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
   for (;;) {
-    std::optional<Input> input = nextInput(deadline, cursor);
+    std::optional<KeyOrClick> input = nextInput(deadline, cursor);
     if (!input) return std::nullopt;
     if (KeyName* key = std::get_if<KeyName>(&*input)) return std::move(*key);
   }
@@ -102,13 +102,14 @@ KeyName Console::waitMenuKey() {
     key = nextMenuKey();
   }
   // A click still waiting was made on this screen; no later wait may take it for its own.
-  std::erase_if(keys_, [](const Input& input) { return std::holds_alternative<Click>(input); });
+  std::erase_if(keys_,
+                [](const KeyOrClick& input) { return std::holds_alternative<Click>(input); });
   return key;
 }
 
 KeyName Console::nextMenuKey() {
   for (;;) {
-    Input input = *nextInput(std::nullopt);
+    KeyOrClick input = *nextInput(std::nullopt);
     if (const Click* click = std::get_if<Click>(&input)) {
       const int n = onScreen(*click) ? screen_.keyTag(click->row, click->column) : 0;
       if (n != 0) return functionKey(n);
@@ -118,7 +119,7 @@ KeyName Console::nextMenuKey() {
     if (int n = altDigitKeyNumber(key)) return functionKey(n);
     if (key != characterKey(key::Escape)) return key;
     // These screens ignore Esc, so it can wait for the digit that may follow it.
-    std::optional<Input> next = nextInput(terminal_.now() + kEscapeDigitTime);
+    std::optional<KeyOrClick> next = nextInput(terminal_.now() + kEscapeDigitTime);
     if (!next) continue;
     if (const KeyName* digit = std::get_if<KeyName>(&*next)) {
       if (int n = digitKeyNumber(*digit)) return functionKey(n);

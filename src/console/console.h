@@ -94,7 +94,7 @@ class Console {
  private:
   // The next input, the screen shown first (the cursor as asked) if none is waiting; none
   // once `deadline` passes.
-  std::optional<Input> nextInput(std::optional<Terminal::Clock::time_point> deadline,
+  std::optional<KeyOrClick> nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                  CursorShape cursor = CursorShape::Hidden);
   // nextInput, passing over clicks.
   std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline,

@@ -7,7 +7,7 @@ namespace {
 void drawEditorMainScreen(Session& s) {
   Console& c = s.console;
   DisplayProfile& p = s.working.profile;
-  p.textFg = p.GREEN, p.textBg = p.BLACK, p.frameFg = p.RED, p.frameBg = p.BLACK;
+  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.red, p.frameBg = p.black;
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
@@ -20,12 +20,12 @@ void drawEditorMainScreen(Session& s) {
 }  // namespace
 
 Screen editorMainScreen(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   drawEditorMainScreen(s);
   const int fkey = waitForFunctionKey(s);
   if (fkey <= 7) {
-    w.editedArea = fkey;
-    w.loadedSubmenu = readSubmenu(s.console, submenuFileName(w.editedArea));
+    w.editedSubmenu = fkey;
+    w.loadedSubmenu = readSubmenu(s.console, submenuFileName(w.editedSubmenu));
     return Screen{entryEditor};
   }
   if (fkey == 8) return Screen{titleEditing};

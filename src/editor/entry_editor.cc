@@ -31,7 +31,7 @@ void drawEntryEditor(Session& s) {
     c.moveCursor(4 + 2 * k, 11);
     c.printLine(entry.description);
   }
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(24, 5);
   c.printText("SELECT A MODE FILENAME/DESCRIPTION TO EDIT OR F10 TO RETURN");
   c.printText(" TO EDIT MENU");
@@ -86,7 +86,7 @@ std::string askDescription(Session& s, const std::string& digit) {
 }  // namespace
 
 Screen entryEditor(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   drawEntryEditor(s);
   const int fkey = waitForFunctionKey(s);
   if (fkey == 10) {
@@ -110,11 +110,11 @@ Screen entryEditor(Session& s) {
 }
 
 Screen saveLoadedSubmenu(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
   // The area as written, other copies' saves included, is what the editor shows next.
   saveWithFailureRoute(s, [&] {
-    w.loadedSubmenu = saveEntry(s.console, submenuFileName(w.editedArea), w.editedEntry, edited);
+    w.loadedSubmenu = saveEntry(s.console, submenuFileName(w.editedSubmenu), w.editedEntry, edited);
   });
   return Screen{entryEditor};
 }

@@ -6,7 +6,7 @@ std::string readInBar(Session& s, int row, int column, std::size_t width, bool e
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;
   c.moveCursor(row, column);
-  c.setColour(p.BLACK, p.WHITE);
+  c.setColour(p.black, p.white);
   c.printText(std::string(width, ' '));
   if (!echoInBar) c.setColour(p.textFg, p.textBg);
   c.moveCursor(row, column);
@@ -20,7 +20,7 @@ void showRefusal(Session& s, int row, int column, std::string_view message) {
   const DisplayProfile& p = s.working.profile;
   c.moveCursor(row, 5);
   c.printText(std::string(73, ' '));
-  c.setColour(p.RED, p.BLACK);
+  c.setColour(p.red, p.black);
   c.moveCursor(row, column);
   c.printText(message);
   c.setColour(p.textFg, p.textBg);

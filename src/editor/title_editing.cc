@@ -16,7 +16,7 @@ int chooseArea(Session& s) {
     c.moveCursor(row, 5);
     c.printText(std::string(70, ' '));
   }
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
   const int fkey = waitForFunctionKey(s, 7);
@@ -30,7 +30,7 @@ std::string askTitle(Session& s, int area) {
   for (;;) {
     c.moveCursor(22, 5);
     c.printText(std::string(70, ' '));
-    c.setColour(p.WHITE, p.BLACK);
+    c.setColour(p.white, p.black);
     c.moveCursor(22, 14);
     c.printText("ENTER NEW MENU TITLE FOR ");
     c.printText("F" + std::to_string(area));
@@ -54,14 +54,14 @@ std::string askTitle(Session& s, int area) {
 }  // namespace
 
 Screen titleEditing(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   int area = chooseArea(s);
   if (area == 0) return Screen{editorMainScreen};
-  w.editedArea = area;
+  w.editedSubmenu = area;
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  saveWithFailureRoute(s, [&] { saveTitle(s.console, submenuFileName(w.editedArea), title); });
+  saveWithFailureRoute(s, [&] { saveTitle(s.console, submenuFileName(w.editedSubmenu), title); });
   return returnToMainMenu(s);
 }
 

@@ -16,11 +16,11 @@ void showReport(Session& s, std::string_view first, std::string_view second, int
   const DisplayProfile& p = s.working.profile;
   c.clearScreen();
   c.moveCursor(10, 9);
-  c.setColour(p.RED, p.BLACK);
+  c.setColour(p.red, p.black);
   c.printLine(first);
   c.moveCursor(12, 9);
   c.printLine(second);
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(promptRow, 25);
   c.printLine(prompt);
   s.working.lastKey = c.waitKey();
@@ -68,7 +68,7 @@ Screen selectionFileFailureScreen(Session& s) {
 }
 
 Screen saveFailureScreen(Session& s) {
-  return reportUnwrittenFile(s, "THE MENU FILE " + submenuFileName(s.working.editedArea) +
+  return reportUnwrittenFile(s, "THE MENU FILE " + submenuFileName(s.working.editedSubmenu) +
                                     " COULD NOT BE SAVED.  IT IS UNCHANGED.");
 }
 

@@ -14,7 +14,7 @@ Screen reportThenMainMenu(Session& session, std::string_view first, std::string_
 // the disk and the file on row 12, then any key and the main menu.
 Screen reportUnwrittenFile(Session& session, std::string_view what);
 
-// Runs `save`, one of the editor's saves of area editedArea, with saveFailureScreen as the
+// Runs `save`, one of the editor's saves of area editedSubmenu, with saveFailureScreen as the
 // failure route, and puts back the route that was in force.
 void saveWithFailureRoute(Session& session, const std::function<void()>& save);
 

@@ -16,27 +16,29 @@ struct Screen {
   Screen (*run)(Session&) = nullptr;
 };
 
+enum class DisplayMode { Colour, Monochrome };
+
 // The two settings fixed at start-up from the command-line word, kept for the whole run.
 struct StartupSettings {
-  std::string displayMode = "C";  // "C": colour; empty: monochrome
+  DisplayMode displayMode = DisplayMode::Colour;
   int simulatorVersion = 4;       // 3 or 4
 };
 
-// The eight colour roles and the four colour slots.
+// The eight colour roles (palette numbers) and the four colour slots.
 struct DisplayProfile {
-  int BLACK = 0, BLUE = 0, GREEN = 0, CYAN = 0, RED = 0, WHITE = 0, LIGHTBLUE = 0, YELLOW = 0;
+  int black = 0, blue = 0, green = 0, cyan = 0, red = 0, white = 0, lightBlue = 0, yellow = 0;
   int textFg = 0, textBg = 0, frameFg = 0, frameBg = 0;
 };
 
 // Every working variable, each starting empty or zero; resetSession assigns a fresh value,
 // so none can be forgotten.
-struct Working {
+struct WorkingVariables {
   DisplayProfile profile;
   std::array<std::string, 7> menuTitles;
   Submenu loadedSubmenu;
   int selectedArea = 0;  // 1..7 once chosen
   std::string selectedMode;
-  int editedArea = 0;    // 1..7 once chosen
+  int editedSubmenu = 0;  // 1..7 once chosen
   int editedEntry = 0;
   std::array<Submenu, 7> overview;
   KeyName lastKey;
@@ -46,7 +48,7 @@ struct Session {
   Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}
   Console& console;
   StartupSettings settings;
-  Working working;
+  WorkingVariables working;
   Screen route;  // the failure route in force
 };
 

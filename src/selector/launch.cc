@@ -26,7 +26,7 @@ bool writeSelectionFile(Session& s) {
 void showLoadingScreen(Session& s) {
   Console& c = s.console;
   c.clearScreen();
-  c.setColour(s.working.profile.WHITE, s.working.profile.BLACK);
+  c.setColour(s.working.profile.white, s.working.profile.black);
   c.moveCursor(10, 28);
   c.printLine("Loading Flight Simulator");
 }
@@ -37,7 +37,7 @@ Screen startHost(Session& s) {
 }
 
 Screen launch(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   s.route = Screen{modeMissingRoute};
   testModeFile(s.console, w.selectedMode);
   w.selectedMode = blankFilled(w.selectedMode);

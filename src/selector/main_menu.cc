@@ -9,14 +9,14 @@ namespace modemenu {
 
 Screen mainMenu(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   c.clearScreen();
   s.route = Screen{missingSubmenuRoute};
   for (int area = 1; area <= 7; ++area) {
     w.menuTitles[area - 1] = readMenuTitle(c, submenuFileName(area));
   }
   DisplayProfile& p = w.profile;
-  p.textFg = p.YELLOW, p.textBg = p.BLACK, p.frameFg = p.LIGHTBLUE, p.frameBg = p.BLACK;
+  p.textFg = p.yellow, p.textBg = p.black, p.frameFg = p.lightBlue, p.frameBg = p.black;
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
   c.moveCursor(2, 25);

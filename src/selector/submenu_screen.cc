@@ -8,11 +8,11 @@ namespace modemenu {
 
 Screen submenuScreen(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   c.clearScreen();
   w.loadedSubmenu = readSubmenu(c, submenuFileName(w.selectedArea));
   DisplayProfile& p = w.profile;
-  p.textFg = p.GREEN, p.textBg = p.BLACK, p.frameFg = p.CYAN, p.frameBg = p.BLACK;
+  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.cyan, p.frameBg = p.black;
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
 

@@ -38,7 +38,7 @@ class StandardStreamsSilenced {
 
 }  // namespace
 
-void ScriptTerminal::feedInput(Input input, std::chrono::milliseconds delay) {
+void ScriptTerminal::feedInput(KeyOrClick input, std::chrono::milliseconds delay) {
   script_.push_back({std::move(input), delay, std::nullopt});
 }
 
