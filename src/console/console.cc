@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "console/shell.h"
 #include "console/text.h"
 
 namespace modemenu {

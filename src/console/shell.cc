@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/failure.h"
+#include "console/files.h"
+#include "console/screen.h"
 #include "console/text.h"
 
 namespace modemenu {
@@ -169,7 +171,7 @@ std::string longRow(const ListedFile& file) {
 // breaks the listing off, and nothing more shows.
 class ListingOutput {
  public:
-  ListingOutput(Console& console, bool paged) : console_(console), paged_(paged) {}
+  ListingOutput(ShellHost& host, bool paged) : host_(host), paged_(paged) {}
 
   void line(std::string_view text) {
     if (broken_) return;
@@ -178,32 +180,32 @@ class ListingOutput {
       pagePrompt();
       if (broken_) return;
     }
-    console_.printLine(text);
+    host_.printLine(text);
     rowsSincePrompt_ += rows;
   }
 
  private:
   // The cursor waits after the prompt, shown as a running command shows it.
   void pagePrompt() {
-    console_.printText(kPagePrompt);
-    broken_ = console_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
-    console_.printLine(broken_ ? "^C" : "");
+    host_.printText(kPagePrompt);
+    broken_ = host_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
+    host_.printLine(broken_ ? "^C" : "");
     rowsSincePrompt_ = 0;
   }
 
-  Console& console_;
+  ShellHost& host_;
   bool paged_;
   int rowsSincePrompt_ = 0;
   bool broken_ = false;
 };
 
-void listDirectory(Console& console, std::string_view args) {
+void listDirectory(ShellHost& host, std::string_view args) {
   DirOptions options;
   if (std::optional<std::string> message = parseDirArguments(args, options)) {
-    console.printLine(*message);
+    host.printLine(*message);
     return;
   }
-  ListingOutput out(console, options.paged);
+  ListingOutput out(host, options.paged);
   std::error_code ec;
   out.line(" Directory of " + std::filesystem::current_path(ec).string());
   out.line("");
@@ -229,9 +231,9 @@ void listDirectory(Console& console, std::string_view args) {
 // The shell's answer to a command it cannot start. The screen that follows a command would
 // cover it at once, so it stays for a pause; a key ends the pause early and is dropped, so
 // that it acts on no screen.
-void reportBadCommand(Console& console) {
-  console.printLine(kBadCommand);
-  console.pauseDroppingKey(kBadCommandSeconds);
+void reportBadCommand(ShellHost& host) {
+  host.printLine(kBadCommand);
+  host.pauseDroppingKey(kBadCommandSeconds);
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -272,28 +274,28 @@ std::optional<std::string> findOnPath(std::string_view name) {
   return std::nullopt;
 }
 
-void runExternal(Console& console, std::string_view name, std::string_view args) {
+void runExternal(ShellHost& host, std::string_view name, std::string_view args) {
   std::optional<std::string> program;
   if (name.find('\0') == std::string_view::npos) {
     program = findInCurrentDirectory(name);
     if (!program) program = findOnPath(name);
   }
   if (!program) {
-    reportBadCommand(console);
+    reportBadCommand(host);
     return;
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
-  switch (console.terminal().runProgram(*program, argv)) {
+  switch (host.runProgram(*program, argv)) {
     case ProgramRun::NotStarted: throw Failure{};
-    case ProgramRun::NotExecutable: reportBadCommand(console); break;
+    case ProgramRun::NotExecutable: reportBadCommand(host); break;
     case ProgramRun::Ran: break;
   }
 }
 
 }  // namespace
 
-void runShellCommand(Console& console, std::string_view commandLine) {
+void runShellCommand(ShellHost& host, std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) throw Failure{};
   std::string_view line = commandLine.substr(std::min(commandLine.find_first_not_of(' '),
                                                       commandLine.size()));
@@ -302,11 +304,11 @@ void runShellCommand(Console& console, std::string_view commandLine) {
   const std::string_view name = line.substr(0, nameEnd);
   const std::string_view rest = line.substr(nameEnd);
   if (name.empty()) {
-    reportBadCommand(console);
+    reportBadCommand(host);
   } else if (sameIgnoringCase(name, "DIR")) {
-    listDirectory(console, rest);
+    listDirectory(host, rest);
   } else {
-    runExternal(console, name, rest);
+    runExternal(host, name, rest);
   }
 }
 
