@@ -40,7 +40,7 @@ void drawEntryEditor(Session& s) {
 // Asks until the typed mode file name can be stored; empty means delete.
 std::string askFileName(Session& s, const std::string& digit) {
   Console& c = s.console;
-  for (;;) {
+  const auto ask = [&] {
     // No colour is set here: the first prompt is in WHITE on BLACK, a repeated one in
     // textFg on textBg.
     c.moveCursor(24, 5);
@@ -49,38 +49,40 @@ std::string askFileName(Session& s, const std::string& digit) {
     c.printText("ENTER THE F");
     c.printText(digit);
     c.printText(" FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE: ");
-    std::string name = readInBar(s, 24, 36, kFileNameLimit);
+    return readInBar(s, 24, 36, kFileNameLimit);
+  };
+  return askUntilAccepted(s, 24, 13, ask, [](std::string& name) -> std::string_view {
     if (name.size() > kFileNameLimit) {
-      showRefusal(s, 24, 13, "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...");
-    } else if (holdsComma(name) || startsWithQuote(name)) {
-      showRefusal(s, 24, 13, "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...");
-    } else {
-      return name;
+      return "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...";
     }
-  }
+    if (holdsComma(name) || startsWithQuote(name)) {
+      return "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...";
+    }
+    return {};
+  });
 }
 
 // Asks until the typed description, cut to its limit, can be stored.
 std::string askDescription(Session& s, const std::string& digit) {
   Console& c = s.console;
-  for (;;) {
+  const auto ask = [&] {
     c.moveCursor(23, 5);
     c.printText(std::string(72, ' '));
     c.moveCursor(23, 18);
     c.printText("NEW F");
     c.printText(digit);
     c.printText(" DESCRIPTION: (68 CHARACTERS MAXIMUM): ");
-    std::string description = readInBar(s, 24, 7, kDescriptionLimit);
+    return readInBar(s, 24, 7, kDescriptionLimit);
+  };
+  return askUntilAccepted(s, 23, 17, ask, [](std::string& description) -> std::string_view {
     // The cut comes first, so a comma among the characters cut away is no fault.
     if (description.size() > kDescriptionLimit) description.resize(kDescriptionLimit);
-    if (holdsComma(description)) {
-      showRefusal(s, 23, 17, "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION");
-    } else if (startsWithQuote(description)) {
-      showRefusal(s, 23, 17, "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION");
-    } else {
-      return description;
+    if (holdsComma(description)) return "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION";
+    if (startsWithQuote(description)) {
+      return "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION";
     }
-  }
+    return {};
+  });
 }
 
 }  // namespace

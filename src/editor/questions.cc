@@ -15,6 +15,17 @@ std::string readInBar(Session& s, int row, int column, std::size_t width, bool e
   return line;
 }
 
+std::string askUntilAccepted(Session& s, int row, int column,
+                             const std::function<std::string()>& ask,
+                             const std::function<std::string_view(std::string&)>& refusalOf) {
+  for (;;) {
+    std::string answer = ask();
+    const std::string_view refusal = refusalOf(answer);
+    if (refusal.empty()) return answer;
+    showRefusal(s, row, column, refusal);
+  }
+}
+
 void showRefusal(Session& s, int row, int column, std::string_view message) {
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;

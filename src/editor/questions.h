@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ namespace modemenu {
 // textBg is in force afterwards.
 std::string readInBar(Session& session, int row, int column, std::size_t width,
                       bool echoInBar = false);
+
+// Asks with `ask` (a prompt and its line entry) until `refusalOf` finds nothing to refuse in
+// the answer, which it may first cut to its limit; each refusal is shown with showRefusal at
+// (row, column).
+std::string askUntilAccepted(Session& session, int row, int column,
+                             const std::function<std::string()>& ask,
+                             const std::function<std::string_view(std::string&)>& refusalOf);
 
 // A refused entry: 73 blanks from column 5 of `row` in the colours in force, `message` at
 // (row, column) in RED on BLACK for a 2-second pause, and textFg on textBg again. A key

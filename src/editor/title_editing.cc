@@ -27,7 +27,7 @@ int chooseArea(Session& s) {
 std::string askTitle(Session& s, int area) {
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;
-  for (;;) {
+  const auto ask = [&] {
     c.moveCursor(22, 5);
     c.printText(std::string(70, ' '));
     c.setColour(p.white, p.black);
@@ -38,17 +38,15 @@ std::string askTitle(Session& s, int area) {
     c.moveCursor(23, 12);
     c.printText(std::string(63, ' '));
     // The title is echoed in the bar's own colours.
-    std::string title = readInBar(s, 23, 20, kTitleLimit, true);
+    return readInBar(s, 23, 20, kTitleLimit, true);
+  };
+  return askUntilAccepted(s, 22, 18, ask, [](std::string& title) -> std::string_view {
     // Both tests look at the whole text, before the cut.
-    if (holdsComma(title)) {
-      showRefusal(s, 22, 18, "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE");
-    } else if (startsWithQuote(title)) {
-      showRefusal(s, 22, 18, "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE");
-    } else {
-      if (title.size() > kTitleLimit) title.resize(kTitleLimit);
-      return title;
-    }
-  }
+    if (holdsComma(title)) return "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+    if (startsWithQuote(title)) return "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+    if (title.size() > kTitleLimit) title.resize(kTitleLimit);
+    return {};
+  });
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ enum class DisplayMode { Colour, Monochrome };
 // The two settings fixed at start-up from the command-line word, kept for the whole run.
 struct StartupSettings {
   DisplayMode displayMode = DisplayMode::Colour;
-  int simulatorVersion = 4;       // 3 or 4
+  int simulatorVersion = 4;  // 3 or 4
 };
 
 // The eight colour roles (palette numbers) and the four colour slots.
@@ -36,10 +36,10 @@ struct WorkingVariables {
   DisplayProfile profile;
   std::array<std::string, 7> menuTitles;
   Submenu loadedSubmenu;
-  int selectedArea = 0;  // 1..7 once chosen
+  int selectedArea = 0;   // the area chosen on the main menu, 1..7
   std::string selectedMode;
-  int editedSubmenu = 0;  // 1..7 once chosen
-  int editedEntry = 0;
+  int editedSubmenu = 0;  // the area chosen in the editor, 1..7
+  int editedEntry = 0;    // 1..9
   std::array<Submenu, 7> overview;
   KeyName lastKey;
 };
