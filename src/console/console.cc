@@ -140,6 +140,13 @@ void Console::pause(int seconds) {
   }
 }
 
+void Console::pauseDroppingKey(int seconds) {
+  terminal_.takeKeys(keys_);
+  const auto waiting = static_cast<std::ptrdiff_t>(keys_.size());
+  pause(seconds);
+  if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
+}
+
 void Console::runCommand(std::string_view commandLine) {
   show();
   runShellCommand(*this, commandLine);

@@ -48,12 +48,7 @@ class Console final : public ShellHost {
   std::string readLine();
   void pause(int seconds);
   // pause, and the key that ends it early is dropped rather than left waiting.
-  void pauseDroppingKey(int seconds) override {
-    terminal_.takeKeys(keys_);
-    const auto waiting = static_cast<std::ptrdiff_t>(keys_.size());
-    pause(seconds);
-    if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
-  }
+  void pauseDroppingKey(int seconds) override;
   void beep() { terminal_.beep(); }
 
   // Files.

@@ -3,13 +3,13 @@
 // Every screen of the program, and where each hands over. A screen runs until it knows
 // what comes next and returns it (screens/session.h); none calls another from inside.
 //
-//   setUpProfile ─> mainMenu ─┬─ F1..F7 ─> submenuScreen ── F1..F9: the host ─> mainMenu
-//                             ├─ F8: the host on the last selection ─> mainMenu
-//                             ├─ F9 ─> editorMainScreen ─┬─ F1..F7 ─> entryEditor
-//                             │                          ├─ F8 ─> titleEditing ─> mainMenu
-//                             │                          ├─ F9 ─> modeOverview
-//                             │                          └─ F10 ─> mainMenu
-//                             └─ F10: the end
+//   setUpProfile -> mainMenu --+-- F1..F7 -> submenuScreen -- F1..F9: the host -> mainMenu
+//                              +-- F8: the host on the last selection -> mainMenu
+//                              +-- F9 -> editorMainScreen --+-- F1..F7 -> entryEditor
+//                              |                            +-- F8 -> titleEditing -> mainMenu
+//                              |                            +-- F9 -> modeOverview
+//                              |                            +-- F10 -> mainMenu
+//                              +-- F10: the end
 //
 // Failure routes: a failed console operation goes to the route in force (session.route),
 // installed by the screen that knows what a failure there means.
