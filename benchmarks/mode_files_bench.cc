@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/mode_overview.h"
-#include "selector/main_menu.h"
+#include "screens/screens.h"
 #include "test_support.h"
 
 namespace modemenu {

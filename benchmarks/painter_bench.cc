@@ -16,10 +16,11 @@ constexpr int kLines = 25;
 constexpr int kColumns = 80;
 
 // A double frame in `frame` with a heading and nine entries in `text`.
-std::vector<Look> menuPicture(std::int8_t frame, std::int8_t text, const std::string& entry) {
-  std::vector<Look> picture(kLines * kColumns, Look{U' ', false, Rendition{7, 0}});
+std::vector<TerminalCell> menuPicture(std::int8_t frame, std::int8_t text,
+                                      const std::string& entry) {
+  std::vector<TerminalCell> picture(kLines * kColumns, TerminalCell{U' ', false, Rendition{7, 0}});
   auto put = [&](int row, int column, char32_t glyph, std::int8_t fg) {
-    picture[row * kColumns + column] = Look{glyph, false, Rendition{fg, 0}};
+    picture[row * kColumns + column] = TerminalCell{glyph, false, Rendition{fg, 0}};
   };
   for (int column = 0; column < kColumns; ++column) {
     for (int row : {0, 2, kLines - 1}) put(row, column, U'═', frame);
@@ -38,7 +39,7 @@ std::vector<Look> menuPicture(std::int8_t frame, std::int8_t text, const std::st
 
 void BM_PaintWholeMenu(benchmark::State& state) {
   Painter painter(xtermStrings());
-  const std::vector<Look> picture = menuPicture(12, 14, "F1:   TRAINING CIRCUITS");
+  const std::vector<TerminalCell> picture = menuPicture(12, 14, "F1:   TRAINING CIRCUITS");
   std::size_t bytes = 0;
   for (auto _ : state) {
     painter.forget();
@@ -52,7 +53,7 @@ BENCHMARK(BM_PaintWholeMenu);
 
 void BM_PaintMenuToMenu(benchmark::State& state) {
   Painter painter(xtermStrings());
-  const std::vector<Look> pictures[] = {menuPicture(12, 14, "F1:   TRAINING CIRCUITS"),
+  const std::vector<TerminalCell> pictures[] = {menuPicture(12, 14, "F1:   TRAINING CIRCUITS"),
                                         menuPicture(6, 2, "F1:   ILS RUNWAY 27 AT PORT ELLIS")};
   painter.paint(pictures[0], kLines, kColumns, std::nullopt);
   std::size_t bytes = 0;
@@ -70,7 +71,7 @@ BENCHMARK(BM_PaintMenuToMenu);
 // A wait with nothing changed: every cell compared, nothing sent.
 void BM_PaintUnchanged(benchmark::State& state) {
   Painter painter(xtermStrings());
-  const std::vector<Look> picture = menuPicture(12, 14, "F1:   TRAINING CIRCUITS");
+  const std::vector<TerminalCell> picture = menuPicture(12, 14, "F1:   TRAINING CIRCUITS");
   painter.paint(picture, kLines, kColumns, std::nullopt);
   for (auto _ : state) {
     benchmark::DoNotOptimize(painter.paint(picture, kLines, kColumns, std::nullopt));

@@ -24,7 +24,7 @@
 #include "console/terminal/script_terminal.h"
 #include "fuzz_support.h"
 #include "menufiles/submenu_file.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 using namespace modemenu;
 
@@ -91,8 +91,8 @@ class SaveChecker {
     // The file before could have come from the program itself: only the saved lines change.
     const bool wellFormed = known_[area - 1] == fuzz::bareBytes(*before);
 
-    const Working& w = session_.working;
-    if (w.editedSubmenu + ".DAT" == name) {
+    const WorkingVariables& w = session_.working;
+    if (submenuFileName(w.editedSubmenu) == name) {
       // Saved from the entry editor, which keeps the area as written as its loaded area.
       const int k = w.editedEntry;
       Submenu expected = *before;

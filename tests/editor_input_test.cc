@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/entry_questions.h"
-#include "selector/failure_screens.h"
+#include "screens/screens.h"
+#include "screens/failure_screens.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -124,7 +124,7 @@ TEST_F(EditorTitle, PromptAndFieldForTheChosenArea) {
   EXPECT_TRUE(coloured(screen(), 23, 12, 8, 7, 0));
   EXPECT_TRUE(coloured(screen(), 23, 20, 40, 0, 7));
   EXPECT_TRUE(coloured(screen(), 23, 60, 15, 7, 0));
-  EXPECT_EQ(session.working.editedSubmenu, "SUBMENU3");
+  EXPECT_EQ(session.working.editedSubmenu, 3);
 }
 
 TEST_F(EditorTitle, OtherKeysAtTheAreaPromptAreIgnoredAndF10WritesNothing) {
@@ -162,7 +162,7 @@ TEST_F(EditorTitle, TypedTitleIsStoredAsTypedUpTo40CharactersThenTheMainMenu) {
     ASSERT_EQ(run(), Outcome::Waiting) << c.typed;
     EXPECT_EQ(area(6), withTitle(6, c.stored)) << c.typed;
     EXPECT_EQ(textAt(screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
-    EXPECT_EQ(session.working.editedSubmenu, "");  // reset on the way to the main menu
+    EXPECT_EQ(session.working.editedSubmenu, 0);  // reset on the way to the main menu
   }
   EXPECT_EQ(textAt(screen(), 15, 25, 6), "F6:   ");
   EXPECT_EQ(area(5), test::submenuBytes(test::sampleSubmenu(5)));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "selector/failure_screens.h"
+#include "screens/failure_screens.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -66,7 +66,7 @@ TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
     ASSERT_EQ(each.run(), Outcome::Waiting);
     if (!thenF10) {
       EXPECT_EQ(screenPicture(each.screen()), fixture("editor/main.txt"));
-      EXPECT_EQ(each.session.working.editedSubmenu, "");
+      EXPECT_EQ(each.session.working.editedSubmenu, 0);
     } else {
       EXPECT_EQ(textAt(each.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
       EXPECT_TRUE(coloured(each.screen(), 1, 1, 80, 9, 0));
@@ -94,7 +94,7 @@ TEST_F(EditorMain, AreaKeyLoadsThatAreaForTheEntryEditor) {
     each.terminal.feedFunctionKey(9);
     each.terminal.feedFunctionKey(area);
     ASSERT_EQ(each.run(), Outcome::Waiting);
-    EXPECT_EQ(each.session.working.editedSubmenu, "SUBMENU" + std::to_string(area));
+    EXPECT_EQ(each.session.working.editedSubmenu, area);
     EXPECT_EQ(each.session.working.loadedSubmenu, test::sampleSubmenu(area));
     EXPECT_EQ(textAt(each.screen(), 2, 34, 11), "EDIT AREA " + std::to_string(area));
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/entry_questions.h"
-#include "selector/failure_screens.h"
+#include "screens/screens.h"
+#include "screens/failure_screens.h"
 #include "test_support.h"
 
 namespace modemenu {

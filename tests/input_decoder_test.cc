@@ -19,9 +19,9 @@ InputDecoder decoderFor(const char* terminal, bool utf8 = true) {
 
 KeyName scanKey(std::uint8_t code) { return extendedKey(code); }
 
-std::string describe(const std::vector<Input>& inputs) {
+std::string describe(const std::vector<KeyOrClick>& inputs) {
   std::string text;
-  for (const Input& input : inputs) {
+  for (const KeyOrClick& input : inputs) {
     if (const Click* click = std::get_if<Click>(&input)) {
       text += "click(" + std::to_string(click->row) + "," + std::to_string(click->column) + ") ";
       continue;
@@ -37,7 +37,7 @@ struct DecodeCase {
   const char* name;
   const char* terminal;
   std::string bytes;
-  std::vector<Input> expected;
+  std::vector<KeyOrClick> expected;
   int refused = 0;
 };
 
@@ -114,7 +114,7 @@ TEST(InputDecoder, ASequenceCutByTheEndOfARead) {
 TEST(InputDecoder, WhatIsHeldBackWhenNoMoreComes) {
   struct Case {
     std::string bytes;
-    std::vector<Input> expected;
+    std::vector<KeyOrClick> expected;
     int refused;
   };
   const Case cases[] = {

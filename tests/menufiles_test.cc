@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "menufiles/selection_file.h"
+#include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"
 #include "test_support.h"
 

@@ -108,12 +108,13 @@ TEST(ModernNoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
   struct Case {
     const char* tail;
     const char* noColor;
-    std::string displayMode;
+    DisplayMode displayMode;
     int version;
   };
-  for (const Case& c : {Case{"", nullptr, "C", 4}, Case{"", "", "C", 4}, Case{"", "1", "", 4},
-                        Case{"3", "yes", "", 3}, Case{"M3", nullptr, "", 3},
-                        Case{"M", "", "", 4}}) {
+  constexpr DisplayMode kColour = DisplayMode::Colour, kMono = DisplayMode::Monochrome;
+  for (const Case& c : {Case{"", nullptr, kColour, 4}, Case{"", "", kColour, 4},
+                        Case{"", "1", kMono, 4}, Case{"3", "yes", kMono, 3},
+                        Case{"M3", nullptr, kMono, 3}, Case{"M", "", kMono, 4}}) {
     SCOPED_TRACE(std::string(c.tail) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
     const StartupSettings settings = withNoColor(settingsFromCommandTail(c.tail), c.noColor);
     EXPECT_EQ(settings.displayMode, c.displayMode);

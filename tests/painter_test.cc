@@ -30,7 +30,7 @@ TerminalStrings plainStrings() {
 }
 
 // A blank shows its background alone; reversed, its foreground alone.
-bool sameToTheEye(const Look& shown, const Look& wanted) {
+bool sameToTheEye(const TerminalCell& shown, const TerminalCell& wanted) {
   const Rendition& a = shown.rendition;
   const Rendition& b = wanted.rendition;
   if (shown.glyph == U' ' && wanted.glyph == U' ') {
@@ -56,12 +56,13 @@ class Emulator {
   }
 
   // The first cell that does not look as `wanted` says, as "row,column: what", or "".
-  std::string firstDifference(const std::vector<Look>& wanted, bool utf8 = true) const {
+  std::string firstDifference(const std::vector<TerminalCell>& wanted, bool utf8 = true) const {
     for (int row = 0; row < lines_; ++row) {
       for (int column = 0; column < columns_; ++column) {
-        const Look& want = wanted[row * columns_ + column];
-        const Look shown = lookAt(row, column);
-        const Look expected{utf8 || !want.lineDrawing ? want.glyph : U'─', false, want.rendition};
+        const TerminalCell& want = wanted[row * columns_ + column];
+        const TerminalCell shown = lookAt(row, column);
+        const TerminalCell expected{utf8 || !want.lineDrawing ? want.glyph : U'─', false,
+                                    want.rendition};
         if (!sameToTheEye(shown, expected)) {
           return std::to_string(row) + "," + std::to_string(column) + ": shows U+" +
                  std::to_string(shown.glyph) + " fg " + std::to_string(shown.rendition.fg) +
@@ -80,10 +81,10 @@ class Emulator {
   }
 
  private:
-  Look lookAt(int row, int column) const {
+  TerminalCell lookAt(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    Look look;
+    TerminalCell look;
     look.glyph = cell.chars[0] ? cell.chars[0] : U' ';
     auto colour = [](const VTermColor& c, bool fg) -> std::int8_t {
       if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
@@ -110,9 +111,9 @@ class PictureMaker {
   PictureMaker(int cells, bool colour, unsigned seed)
       : cells_(cells), colour_(colour), random_(seed) {}
 
-  Look randomLook() {
+  TerminalCell randomLook() {
     static const char32_t glyphs[] = {U' ', U' ', U' ', U'a', U'Z', U'═', U'║', U'╔'};
-    Look look;
+    TerminalCell look;
     look.glyph = glyphs[pick(std::size(glyphs))];
     if (colour_) {
       look.rendition.fg = static_cast<std::int8_t>(pick(16));
@@ -125,13 +126,14 @@ class PictureMaker {
     return look;
   }
 
-  void change(std::vector<Look>& picture) {
+  void change(std::vector<TerminalCell>& picture) {
     switch (pick(4)) {
       case 0:  // a new picture
-        for (Look& look : picture) look = randomLook();
+        for (TerminalCell& look : picture) look = randomLook();
         break;
       case 1: {  // a run of one look, blanks most often
-        const Look look = pick(2) ? Look{U' ', false, randomLook().rendition} : randomLook();
+        const TerminalCell look =
+            pick(2) ? TerminalCell{U' ', false, randomLook().rendition} : randomLook();
         const int start = static_cast<int>(pick(cells_));
         const int length = static_cast<int>(pick(60)) + 1;
         for (int i = start; i < std::min(cells_, start + length); ++i) picture[i] = look;
@@ -174,7 +176,7 @@ TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
   terminal.feed("\x1b[31;44mleft over \x1b[5;7Hfrom before\x1b[7m");  // not known to the painter
   Painter painter(c.strings);
   PictureMaker maker(cells, c.colour, 20240611);
-  std::vector<Look> picture(cells);
+  std::vector<TerminalCell> picture(cells);
   for (int step = 0; step < 300; ++step) {
     maker.change(picture);
     const std::pair<int, int> cursor{step % c.lines, step * 7 % c.columns};
@@ -194,19 +196,19 @@ INSTANTIATE_TEST_SUITE_P(TerminalPainter, PainterPictures,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two rows of frame glyphs over blanks.
-std::vector<Look> framedPicture(int cells, std::int8_t frame) {
-  std::vector<Look> picture(cells, Look{U' ', false, Rendition{7, 0}});
-  for (int i = 0; i < 160; ++i) picture[i] = Look{U'═', false, Rendition{frame, 0}};
+std::vector<TerminalCell> framedPicture(int cells, std::int8_t frame) {
+  std::vector<TerminalCell> picture(cells, TerminalCell{U' ', false, Rendition{7, 0}});
+  for (int i = 0; i < 160; ++i) picture[i] = TerminalCell{U'═', false, Rendition{frame, 0}};
   return picture;
 }
 
 TEST(TerminalPainter, SendsNothingForAPictureThatLooksTheSame) {
   Painter painter(xtermStrings());
-  std::vector<Look> picture = framedPicture(2000, 12);
+  std::vector<TerminalCell> picture = framedPicture(2000, 12);
   painter.paint(picture, 25, 80, std::nullopt);
   EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "");
   // A blank's foreground is not seen.
-  for (Look& look : picture) {
+  for (TerminalCell& look : picture) {
     if (look.glyph == U' ') look.rendition.fg = 3;
   }
   EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "");
@@ -231,7 +233,7 @@ TEST(TerminalPainter, StartsWithOneClearInThePicturesBackground) {
 
 TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {
   Painter painter(xtermStrings());
-  std::vector<Look> picture(2000, Look{U'x', false, Rendition{7, 0}});
+  std::vector<TerminalCell> picture(2000, TerminalCell{U'x', false, Rendition{7, 0}});
   painter.paint(picture, 25, 80, std::nullopt);
   for (int i = 0; i < 30; ++i) picture[80 + i].glyph = U' ';
   for (int i = 40; i < 43; ++i) picture[80 + i].glyph = U' ';
@@ -243,8 +245,8 @@ TEST(TerminalPainter, LineDrawingGoesThroughTheTerminalsOwnSet) {
   strings.utf8 = false;
   Emulator terminal(2, 4, false);
   Painter painter(strings);
-  std::vector<Look> picture(8, Look{U'q', true, Rendition{4, 0}});
-  picture[1] = Look{U'q', false, Rendition{4, 0}};
+  std::vector<TerminalCell> picture(8, TerminalCell{U'q', true, Rendition{4, 0}});
+  picture[1] = TerminalCell{U'q', false, Rendition{4, 0}};
   terminal.feed(painter.paint(picture, 2, 4, std::nullopt));
   EXPECT_EQ(terminal.firstDifference(picture, false), "");
 }

@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "menufiles/submenu_file.h"
-#include "selector/failure_screens.h"
-#include "selector/main_menu.h"
-#include "startup/session.h"
+#include "screens/failure_screens.h"
+#include "screens/screens.h"
+#include "screens/session.h"
+#include "selector/launch.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -391,7 +392,7 @@ TEST(SelectorKeys, SubmenuF10GoesBackToTheMainMenuAndWritesNothing) {
   run.terminal.feedFunctionKey(10);
   ASSERT_EQ(run.run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(run.screen()), fixture("main_menu.txt"));
-  EXPECT_EQ(run.session.working.selectedArea, "");  // the working variables were reset
+  EXPECT_EQ(run.session.working.selectedArea, 0);  // the working variables were reset
   EXPECT_FALSE(dir.exists("CF.FS4"));
   EXPECT_TRUE(run.terminal.programsRun().empty());
 }

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "startup/frame.h"
-#include "startup/session.h"
+#include "screens/frame.h"
+#include "screens/session.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -32,7 +32,8 @@ TEST(StartupCommandLine, FirstCharacterChoosesTheProfileLastChoosesTheVersion) {
     ScriptTerminal terminal;
     Console console(terminal, c.word);
     StartupSettings s = settingsFromCommandTail(console.commandTail());
-    EXPECT_EQ(s.displayMode, c.colour ? "C" : "") << '"' << c.word << '"';
+    EXPECT_EQ(s.displayMode, c.colour ? DisplayMode::Colour : DisplayMode::Monochrome)
+        << '"' << c.word << '"';
     EXPECT_EQ(s.simulatorVersion, c.version) << '"' << c.word << '"';
   }
 }
@@ -45,32 +46,32 @@ DisplayProfile profileFor(const char* word) {
 
 TEST(StartupProfile, ColourRolesOfBothProfiles) {
   DisplayProfile colour = profileFor("");
-  EXPECT_EQ((std::array{colour.BLACK, colour.BLUE, colour.GREEN, colour.CYAN, colour.RED,
-                        colour.WHITE, colour.LIGHTBLUE, colour.YELLOW}),
+  EXPECT_EQ((std::array{colour.black, colour.blue, colour.green, colour.cyan, colour.red,
+                        colour.white, colour.lightBlue, colour.yellow}),
             (std::array{0, 1, 2, 3, 4, 7, 9, 14}));
   DisplayProfile mono = profileFor("M");
-  EXPECT_EQ((std::array{mono.BLACK, mono.BLUE, mono.GREEN, mono.CYAN, mono.RED, mono.WHITE,
-                        mono.LIGHTBLUE, mono.YELLOW}),
+  EXPECT_EQ((std::array{mono.black, mono.blue, mono.green, mono.cyan, mono.red, mono.white,
+                        mono.lightBlue, mono.yellow}),
             (std::array{0, 7, 7, 7, 7, 7, 7, 7}));
   EXPECT_EQ(colour.textFg + colour.textBg + colour.frameFg + colour.frameBg, 0);  // no slot set
 }
 
 TEST(StartupProfile, ReturnToMainMenuResetsWorkingVariablesAndKeepsTheSettings) {
   ScriptRun run("M3");
-  Working& w = run.session.working;
+  WorkingVariables& w = run.session.working;
   setUpProfile(run.session);
   w.menuTitles[3] = "T";
   w.loadedSubmenu.entries[8].description = "D";
-  w.selectedArea = "SUBMENU2";
+  w.selectedArea = 2;
   w.selectedMode = "CIRCUIT ";
-  w.editedSubmenu = "SUBMENU5";
+  w.editedSubmenu = 5;
   w.editedEntry = 7;
   w.overview[6].title = "O";
   w.lastKey = "x";
   w.profile.textFg = 14;
   Screen next = returnToMainMenu(run.session);
 
-  Working fresh;
+  WorkingVariables fresh;
   setUpProfile(run.session);  // the roles are set again from the kept display mode
   fresh.profile = run.session.working.profile;
   EXPECT_EQ(w.menuTitles, fresh.menuTitles);
@@ -80,8 +81,8 @@ TEST(StartupProfile, ReturnToMainMenuResetsWorkingVariablesAndKeepsTheSettings) 
             std::tie(fresh.selectedArea, fresh.selectedMode, fresh.editedSubmenu, fresh.editedEntry,
                      fresh.lastKey));
   EXPECT_EQ(w.profile.textFg, 0);
-  EXPECT_EQ(w.profile.WHITE, 7);
-  EXPECT_EQ(run.session.settings.displayMode, "");
+  EXPECT_EQ(w.profile.white, 7);
+  EXPECT_EQ(run.session.settings.displayMode, DisplayMode::Monochrome);
   EXPECT_EQ(run.session.settings.simulatorVersion, 3);
   EXPECT_EQ(next.run, setUpProfile(run.session).run);
 }

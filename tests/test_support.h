@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/terminal/script_terminal.h"
 #include "menufiles/submenu_file.h"
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu::test {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/terminal/script_terminal.h"
+#include "screens/session.h"
 #include "svg_picture.h"
-#include "startup/session.h"
 
 namespace fs = std::filesystem;
 using namespace modemenu;

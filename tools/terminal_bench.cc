@@ -35,7 +35,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal/script_terminal.h"
-#include "startup/session.h"
+#include "screens/session.h"
 #include "terminal_floor.h"
 
 extern char** environ;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "console/shell.h"
 #include "console/text.h"
 
 namespace modemenu {
@@ -45,15 +44,13 @@ class ClicksWanted {
 
 }  // namespace
 
-int roundToWhole(double value) { return static_cast<int>(std::lrint(value)); }
-
 Console::Console(Terminal& terminal, std::string commandLine)
     : terminal_(terminal), commandLine_(std::move(commandLine)) {}
 
 KeyName Console::pollKey() {
   terminal_.takeKeys(keys_);
   while (!keys_.empty()) {
-    Input input = std::move(keys_.front());
+    KeyOrClick input = std::move(keys_.front());
     keys_.pop_front();
     if (KeyName* key = std::get_if<KeyName>(&input)) return std::move(*key);
   }
@@ -71,7 +68,7 @@ void Console::printKeyLabelLine(int key, std::string_view text) {
   screen_.lineEnd();
 }
 
-std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
+std::optional<KeyOrClick> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
   terminal_.takeKeys(keys_);
   if (keys_.empty()) {
@@ -81,7 +78,7 @@ std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_poin
       terminal_.waitForKeys(keys_, deadline);
     }
   }
-  Input input = std::move(keys_.front());
+  KeyOrClick input = std::move(keys_.front());
   keys_.pop_front();
   return input;
 }
@@ -89,7 +86,7 @@ std::optional<Input> Console::nextInput(std::optional<Terminal::Clock::time_poin
 std::optional<KeyName> Console::nextKey(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
   for (;;) {
-    std::optional<Input> input = nextInput(deadline, cursor);
+    std::optional<KeyOrClick> input = nextInput(deadline, cursor);
     if (!input) return std::nullopt;
     if (KeyName* key = std::get_if<KeyName>(&*input)) return std::move(*key);
   }
@@ -104,13 +101,14 @@ KeyName Console::waitMenuKey() {
     key = nextMenuKey();
   }
   // A click still waiting was made on this screen; no later wait may take it for its own.
-  std::erase_if(keys_, [](const Input& input) { return std::holds_alternative<Click>(input); });
+  std::erase_if(keys_,
+                [](const KeyOrClick& input) { return std::holds_alternative<Click>(input); });
   return key;
 }
 
 KeyName Console::nextMenuKey() {
   for (;;) {
-    Input input = *nextInput(std::nullopt);
+    KeyOrClick input = *nextInput(std::nullopt);
     if (const Click* click = std::get_if<Click>(&input)) {
       const int n = onScreen(*click) ? screen_.keyTag(click->row, click->column) : 0;
       if (n != 0) return functionKey(n);
@@ -120,7 +118,7 @@ KeyName Console::nextMenuKey() {
     if (int n = altDigitKeyNumber(key)) return functionKey(n);
     if (key != characterKey(key::Escape)) return key;
     // These screens ignore Esc, so it can wait for the digit that may follow it.
-    std::optional<Input> next = nextInput(terminal_.now() + kEscapeDigitTime);
+    std::optional<KeyOrClick> next = nextInput(terminal_.now() + kEscapeDigitTime);
     if (!next) continue;
     if (const KeyName* digit = std::get_if<KeyName>(&*next)) {
       if (int n = digitKeyNumber(*digit)) return functionKey(n);
@@ -131,7 +129,7 @@ KeyName Console::nextMenuKey() {
 
 void Console::pause(int seconds) {
   // The PC clock ticks 18.2 times a second: s * 18 + s / 5 ticks (2 seconds are 36).
-  const int ticks = seconds * 18 + roundToWhole(seconds / 5.0);
+  const int ticks = seconds * 18 + static_cast<int>(std::lrint(seconds / 5.0));
   const auto deadline = terminal_.now() + std::chrono::microseconds(
                                               static_cast<long long>(ticks * 1'000'000 / 18.2));
   terminal_.takeKeys(keys_);  // keys already waiting do not end the pause
@@ -140,6 +138,13 @@ void Console::pause(int seconds) {
   while (keys_.size() == waiting && terminal_.now() < deadline) {
     terminal_.waitForKeys(keys_, deadline);
   }
+}
+
+void Console::pauseDroppingKey(int seconds) {
+  terminal_.takeKeys(keys_);
+  const auto waiting = static_cast<std::ptrdiff_t>(keys_.size());
+  pause(seconds);
+  if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
 }
 
 void Console::runCommand(std::string_view commandLine) {

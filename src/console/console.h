@@ -12,14 +12,13 @@
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/shell.h"
 #include "console/terminal/terminal.h"
 
 namespace modemenu {
 
-// A real number brought to a whole one: the nearest, a half going to the even neighbour.
-int roundToWhole(double value);
-
-class Console {
+// The shell runs in the console, through the few operations of ShellHost.
+class Console final : public ShellHost {
  public:
   // `commandLine` is the text after the program name, as the platform gave it.
   Console(Terminal& terminal, std::string commandLine);
@@ -28,8 +27,8 @@ class Console {
   void clearScreen() { screen_.clearScreen(); }
   void setColour(int fg, int bg) { screen_.setColour(fg, bg); }
   void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
-  void printText(std::string_view text) { screen_.printText(text); }
-  void printLine(std::string_view text) { screen_.printLine(text); }
+  void printText(std::string_view text) override { screen_.printText(text); }
+  void printLine(std::string_view text) override { screen_.printLine(text); }
   // A function-key label of the screen's own layout, printed as printText or printLine
   // does; a left click on any of its cells presses key `key` (1..10) in waitMenuKey.
   void printKeyLabel(int key, std::string_view text);
@@ -40,7 +39,7 @@ class Console {
   // which is what a screen's "poll until a key arrives" loop comes to.
   KeyName pollKey();
   KeyName waitKey();
-  KeyName waitKey(CursorShape cursor) { return *nextKey(std::nullopt, cursor); }
+  KeyName waitKey(CursorShape cursor) override { return *nextKey(std::nullopt, cursor); }
   // waitKey for the screens driven by F1..F10, with the other ways today's terminals offer
   // to press them: a left click on a label gives its key, and so do Alt with 1..9 or 0 and
   // Esc followed within a second by such a digit (F1..F9, F10). An Esc is taken as the
@@ -49,12 +48,7 @@ class Console {
   std::string readLine();
   void pause(int seconds);
   // pause, and the key that ends it early is dropped rather than left waiting.
-  void pauseDroppingKey(int seconds) {
-    terminal_.takeKeys(keys_);
-    const auto waiting = static_cast<std::ptrdiff_t>(keys_.size());
-    pause(seconds);
-    if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
-  }
+  void pauseDroppingKey(int seconds) override;
   void beep() { terminal_.beep(); }
 
   // Files.
@@ -88,16 +82,18 @@ class Console {
   // Closes every file and ends the program with status 0 (throws ProgramEnd).
   [[noreturn]] void endProgram();
 
-  // For the shell: the model it prints through, and the terminal it hands over.
+  // The model itself, for a test that changes it behind the screens' back.
   ScreenModel& screenModel() { return screen_; }
-  Terminal& terminal() { return terminal_; }
+  ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override {
+    return terminal_.runProgram(path, argv);
+  }
   // Shows the screen as it stands, the cursor as asked.
   void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
 
  private:
   // The next input, the screen shown first (the cursor as asked) if none is waiting; none
   // once `deadline` passes.
-  std::optional<Input> nextInput(std::optional<Terminal::Clock::time_point> deadline,
+  std::optional<KeyOrClick> nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                  CursorShape cursor = CursorShape::Hidden);
   // nextInput, passing over clicks.
   std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline,

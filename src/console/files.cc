@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "console/text.h"
 
 namespace modemenu {
 namespace {
@@ -27,14 +28,6 @@ constexpr char kEndOfFile = 26;
 
 // ---------------------------------------------------------------------------------------
 // Names
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 void requireValidName(std::string_view name) {
   if (name.empty() || name.size() > NAME_MAX || name.find('/') != std::string_view::npos ||
@@ -52,24 +45,32 @@ std::optional<std::string> resolveName(std::string_view name) {
   const std::string exact(name);
   struct stat status;
   if (lstat(exact.c_str(), &status) == 0) return exact;
-  DIR* directory = opendir(".");
-  if (!directory) return std::nullopt;
-  std::vector<std::string> matches;
-  bool exactFound = false;  // a directory that can be listed but not searched
-  while (const dirent* entry = readdir(directory)) {
-    std::string_view entryName = entry->d_name;
-    if (entryName == name) {
-      exactFound = true;
-      break;
-    }
-    if (sameIgnoringCase(entryName, name)) matches.emplace_back(entryName);
-  }
-  closedir(directory);
-  if (exactFound) return exact;
+  const std::vector<std::string> matches = entriesIgnoringCase(name);
+  // An exact entry that lstat missed: a directory that can be listed but not searched.
+  if (std::ranges::find(matches, exact) != matches.end()) return exact;
   if (matches.size() > 1) throw Failure{};
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }
+
+}  // namespace
+
+std::vector<std::string> entriesIgnoringCase(
+    std::string_view name, const std::function<bool(const std::string&)>& accepted) {
+  std::vector<std::string> matches;
+  DIR* directory = opendir(".");
+  if (!directory) return matches;
+  while (const dirent* entry = readdir(directory)) {
+    std::string entryName = entry->d_name;
+    if (sameIgnoringCase(entryName, name) && (!accepted || accepted(entryName))) {
+      matches.push_back(std::move(entryName));
+    }
+  }
+  closedir(directory);
+  return matches;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // Low-level input and output

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace modemenu {
+
+// The entries of the current directory that match `name` without regard to case (the exact
+// spelling among them) and that `accepted`, when given, accepts; none when the directory
+// cannot be read. Both lookups of names use it: the files' (one match, or an exact one) and
+// the shell's (executables only).
+std::vector<std::string> entriesIgnoringCase(
+    std::string_view name, const std::function<bool(const std::string&)>& accepted = {});
 
 // The text files of the current directory, one open at a time, with the field rules of the
 // menu files. Every failure throws Failure.

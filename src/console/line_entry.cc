@@ -13,11 +13,8 @@ bool isWordCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool isFunctionKey(std::uint8_t code) {
-  return (code >= 59 && code <= 68) || (code >= scan::ShiftF1 && code <= scan::AltF1 + 9) ||
-         (code >= scan::F11 && code <= scan::AltF12);
-}
-
+// The cursor keys that line entry cannot follow, and Alt with a letter, answer with a beep;
+// every other key that is not an editing key, the function keys among them, does nothing.
 bool beepsInLineEntry(std::uint8_t code) {
   if (code == scan::Up || code == scan::Down || code == scan::PgUp || code == scan::PgDn ||
       code == scan::CtrlHome)
@@ -156,23 +153,20 @@ class LineEditor {
   bool refused_ = false;
 };
 
-// Applies one extended key; returns false when the key is not one of the editing keys.
-bool applyExtendedKey(LineEditor& editor, std::uint8_t code, Terminal& terminal) {
+void applyExtendedKey(LineEditor& editor, std::uint8_t code, Terminal& terminal) {
   switch (code) {
-    case scan::Del: editor.deleteUnderCursor(); return true;
-    case scan::Left: editor.left(); return true;
-    case scan::Right: editor.right(); return true;
-    case scan::Home: editor.home(); return true;
-    case scan::End: editor.end(); return true;
-    case scan::CtrlLeft: editor.previousWord(); return true;
-    case scan::CtrlRight: editor.nextWord(); return true;
-    case scan::Ins: editor.toggleInsert(); return true;
-    case scan::CtrlEnd: editor.eraseToEnd(); return true;
-    default: break;
+    case scan::Del: editor.deleteUnderCursor(); break;
+    case scan::Left: editor.left(); break;
+    case scan::Right: editor.right(); break;
+    case scan::Home: editor.home(); break;
+    case scan::End: editor.end(); break;
+    case scan::CtrlLeft: editor.previousWord(); break;
+    case scan::CtrlRight: editor.nextWord(); break;
+    case scan::Ins: editor.toggleInsert(); break;
+    case scan::CtrlEnd: editor.eraseToEnd(); break;
+    default:
+      if (beepsInLineEntry(code)) terminal.beep();
   }
-  if (isFunctionKey(code)) return true;
-  if (beepsInLineEntry(code)) terminal.beep();
-  return true;
 }
 
 }  // namespace

@@ -51,23 +51,15 @@ bool looksLikeShellText(const char* path) {
   return std::memchr(block, '\0', length) == nullptr;
 }
 
-// In the forked child: default signals, the output as asked, then the program.
+// In the forked child: default signals, then the program.
 [[noreturn]] void execInChild(const char* path, char* const* args, char* const* shellArgs,
-                              ChildOutput output, int execReport) {
+                              int execReport) {
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE, SIGXFSZ, SIGCHLD, SIGWINCH}) {
     signal(sig, SIG_DFL);
   }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (output == ChildOutput::Discard) {
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-  }
   execv(path, args);
   int error = errno;
   if (error == ENOEXEC && looksLikeShellText(path)) {
@@ -80,8 +72,7 @@ bool looksLikeShellText(const char* path) {
 
 }  // namespace
 
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
-                        ChildOutput output) {
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
   // Everything the child needs is made before the fork, so that it allocates nothing.
   std::vector<char*> args = execArguments(argv);
   const std::vector<std::string> shellArgv = shellWords(path, argv);
@@ -98,7 +89,7 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
   }
   if (child == 0) {
     close(execReport[0]);
-    execInChild(path.c_str(), args.data(), shellArgs.data(), output, execReport[1]);
+    execInChild(path.c_str(), args.data(), shellArgs.data(), execReport[1]);
   }
   close(execReport[1]);
   int error = 0;

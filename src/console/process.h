@@ -5,8 +5,6 @@
 
 namespace modemenu {
 
-enum class ChildOutput { Inherit, Discard };
-
 // How a run of a program went: no process could be created, the process could not execute
 // the program (not a program, no permission), or the program ran to its end.
 enum class ProgramRun { NotStarted, NotExecutable, Ran };
@@ -16,7 +14,6 @@ enum class ProgramRun { NotStarted, NotExecutable, Ran };
 // file the kernel cannot load (no "#!" line) is run by /bin/sh as its script, as execvp and
 // every shell do, when it looks like text: no machine code's mark, no NUL in its first
 // block. The words are never handed to a shell as a command line.
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
-                        ChildOutput output);
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv);
 
 }  // namespace modemenu

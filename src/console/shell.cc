@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/failure.h"
+#include "console/files.h"
+#include "console/screen.h"
+#include "console/text.h"
 
 namespace modemenu {
 namespace {
@@ -23,13 +26,6 @@ constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
 // Lines shown before the prompt, so that the first of them is still on the screen.
 constexpr int kScreenful = kTextWindowRows - 1;
 constexpr std::size_t kWideColumn = 16;
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
   auto lowered = [](char c) { return static_cast<unsigned char>(lowerAscii(c)); };
@@ -69,9 +65,9 @@ std::optional<std::string> parseDirArguments(std::string_view args, DirOptions& 
     while (slash < word.size()) {
       std::size_t next = std::min(word.find('/', slash + 1), word.size());
       std::string_view letter = std::string_view(word).substr(slash + 1, next - slash - 1);
-      if (equalsIgnoringCase(letter, "W")) {
+      if (sameIgnoringCase(letter, "W")) {
         options.wide = true;
-      } else if (equalsIgnoringCase(letter, "P")) {
+      } else if (sameIgnoringCase(letter, "P")) {
         options.paged = true;
       } else {
         return "Invalid switch - /" + std::string(letter);
@@ -175,7 +171,7 @@ std::string longRow(const ListedFile& file) {
 // breaks the listing off, and nothing more shows.
 class ListingOutput {
  public:
-  ListingOutput(Console& console, bool paged) : console_(console), paged_(paged) {}
+  ListingOutput(ShellHost& host, bool paged) : host_(host), paged_(paged) {}
 
   void line(std::string_view text) {
     if (broken_) return;
@@ -184,32 +180,32 @@ class ListingOutput {
       pagePrompt();
       if (broken_) return;
     }
-    console_.printLine(text);
+    host_.printLine(text);
     rowsSincePrompt_ += rows;
   }
 
  private:
   // The cursor waits after the prompt, shown as a running command shows it.
   void pagePrompt() {
-    console_.printText(kPagePrompt);
-    broken_ = console_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
-    console_.printLine(broken_ ? "^C" : "");
+    host_.printText(kPagePrompt);
+    broken_ = host_.waitKey(CursorShape::Underline) == characterKey(key::CtrlC);
+    host_.printLine(broken_ ? "^C" : "");
     rowsSincePrompt_ = 0;
   }
 
-  Console& console_;
+  ShellHost& host_;
   bool paged_;
   int rowsSincePrompt_ = 0;
   bool broken_ = false;
 };
 
-void listDirectory(Console& console, std::string_view args) {
+void listDirectory(ShellHost& host, std::string_view args) {
   DirOptions options;
   if (std::optional<std::string> message = parseDirArguments(args, options)) {
-    console.printLine(*message);
+    host.printLine(*message);
     return;
   }
-  ListingOutput out(console, options.paged);
+  ListingOutput out(host, options.paged);
   std::error_code ec;
   out.line(" Directory of " + std::filesystem::current_path(ec).string());
   out.line("");
@@ -235,9 +231,9 @@ void listDirectory(Console& console, std::string_view args) {
 // The shell's answer to a command it cannot start. The screen that follows a command would
 // cover it at once, so it stays for a pause; a key ends the pause early and is dropped, so
 // that it acts on no screen.
-void reportBadCommand(Console& console) {
-  console.printLine(kBadCommand);
-  console.pauseDroppingKey(kBadCommandSeconds);
+void reportBadCommand(ShellHost& host) {
+  host.printLine(kBadCommand);
+  host.pauseDroppingKey(kBadCommandSeconds);
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -251,12 +247,7 @@ bool isExecutableFile(const std::string& path) {
 std::optional<std::string> findInCurrentDirectory(std::string_view name) {
   const std::string exact = "./" + std::string(name);
   if (isExecutableFile(exact)) return exact;
-  std::vector<std::string> matches;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (equalsIgnoringCase(entry, name) && isExecutableFile(entry)) matches.push_back(entry);
-  }
+  const std::vector<std::string> matches = entriesIgnoringCase(name, isExecutableFile);
   if (matches.size() == 1) return "./" + matches.front();
   return std::nullopt;
 }
@@ -283,17 +274,17 @@ std::optional<std::string> findOnPath(std::string_view name) {
   return std::nullopt;
 }
 
-void runExternal(Console& console, std::string_view name, std::string_view args) {
+void runExternal(ShellHost& host, std::string_view name, std::string_view args) {
   const std::optional<std::string> program = findProgram(name);
   if (!program) {
-    reportBadCommand(console);
+    reportBadCommand(host);
     return;
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
-  switch (console.terminal().runProgram(*program, argv)) {
+  switch (host.runProgram(*program, argv)) {
     case ProgramRun::NotStarted: throw Failure{};
-    case ProgramRun::NotExecutable: reportBadCommand(console); break;
+    case ProgramRun::NotExecutable: reportBadCommand(host); break;
     case ProgramRun::Ran: break;
   }
 }
@@ -306,7 +297,7 @@ std::optional<std::string> findProgram(std::string_view name) {
   return findOnPath(name);
 }
 
-void runShellCommand(Console& console, std::string_view commandLine) {
+void runShellCommand(ShellHost& host, std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) throw Failure{};
   std::string_view line = commandLine.substr(std::min(commandLine.find_first_not_of(' '),
                                                       commandLine.size()));
@@ -315,11 +306,11 @@ void runShellCommand(Console& console, std::string_view commandLine) {
   const std::string_view name = line.substr(0, nameEnd);
   const std::string_view rest = line.substr(nameEnd);
   if (name.empty()) {
-    reportBadCommand(console);
-  } else if (equalsIgnoringCase(name, "DIR")) {
-    listDirectory(console, rest);
+    reportBadCommand(host);
+  } else if (sameIgnoringCase(name, "DIR")) {
+    listDirectory(host, rest);
   } else {
-    runExternal(console, name, rest);
+    runExternal(host, name, rest);
   }
 }
 

@@ -1,14 +1,10 @@
-#include "editor/entry_editor.h"
-
-#include <algorithm>
-
-#include "editor/editor_main.h"
-#include "editor/entry_questions.h"
+#include "console/text.h"
 #include "editor/input_rules.h"
-#include "editor/save_failure.h"
-#include "menufiles/selection_file.h"
-#include "selector/failure_screens.h"
-#include "startup/frame.h"
+#include "editor/questions.h"
+#include "menufiles/mode_file.h"
+#include "screens/failure_screens.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {
@@ -20,10 +16,8 @@ void drawEntryEditor(Session& s) {
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
-  // Centred on the title alone; one too long to centre (only a hand-edited file holds
-  // one) starts at column 1.
-  const double length = static_cast<double>(submenu.title.size());
-  c.moveCursor(2, std::max(1, roundToWhole(37 - length / 2)));
+  // Centred on the title alone.
+  c.moveCursor(2, centredColumn(37, submenu.title.size()));
   c.printText("EDIT ");
   c.printLine(submenu.title);
   for (int k = 1; k <= 9; ++k) {
@@ -34,26 +28,16 @@ void drawEntryEditor(Session& s) {
     c.moveCursor(4 + 2 * k, 11);
     c.printLine(entry.description);
   }
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(24, 5);
   c.printText("SELECT A MODE FILENAME/DESCRIPTION TO EDIT OR F10 TO RETURN");
   c.printText(" TO EDIT MENU");
 }
 
-// F1..F9 give 1..9, F10 gives 10; other keys are ignored.
-int waitForEntryKey(Session& s) {
-  for (;;) {
-    s.working.lastKey = s.console.waitMenuKey();
-    int fkey = functionKeyNumber(s.working.lastKey);
-    if (fkey != 0) return fkey;
-  }
-}
-
 // Asks until the typed mode file name can be stored; empty means delete.
 std::string askFileName(Session& s, const std::string& digit) {
   Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  for (;;) {
+  const auto ask = [&] {
     // No colour is set here: the first prompt is in WHITE on BLACK, a repeated one in
     // textFg on textBg.
     c.moveCursor(24, 5);
@@ -62,57 +46,48 @@ std::string askFileName(Session& s, const std::string& digit) {
     c.printText("ENTER THE F");
     c.printText(digit);
     c.printText(" FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE: ");
-    c.moveCursor(24, 36);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kModeFileNameLimit, ' '));
-    c.setColour(p.textFg, p.textBg);
-    c.moveCursor(24, 36);
-    std::string name = c.readLine();
+    return readInBar(s, 24, 36, kModeFileNameLimit);
+  };
+  return askUntilAccepted(s, 24, 13, ask, [](std::string& name) -> std::string_view {
     if (name.size() > kModeFileNameLimit) {
-      showRefusal(s, 24, 13, "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...");
-    } else if (holdsComma(name) || startsWithQuote(name)) {
-      showRefusal(s, 24, 13, "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...");
-    } else {
-      return name;
+      return "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...";
     }
-  }
+    if (holdsComma(name) || startsWithQuote(name)) {
+      return "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...";
+    }
+    return {};
+  });
 }
 
 // Asks until the typed description, cut to its limit, can be stored.
 std::string askDescription(Session& s, const std::string& digit) {
   Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  for (;;) {
+  const auto ask = [&] {
     c.moveCursor(23, 5);
     c.printText(std::string(72, ' '));
     c.moveCursor(23, 18);
     c.printText("NEW F");
     c.printText(digit);
     c.printText(" DESCRIPTION: (68 CHARACTERS MAXIMUM): ");
-    c.moveCursor(24, 7);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kDescriptionLimit, ' '));
-    c.setColour(p.textFg, p.textBg);
-    c.moveCursor(24, 7);
-    std::string description = c.readLine();
+    return readInBar(s, 24, 7, kDescriptionLimit);
+  };
+  return askUntilAccepted(s, 23, 17, ask, [](std::string& description) -> std::string_view {
     // The cut comes first, so a comma among the characters cut away is no fault.
     if (description.size() > kDescriptionLimit) description.resize(kDescriptionLimit);
-    if (holdsComma(description)) {
-      showRefusal(s, 23, 17, "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION");
-    } else if (startsWithQuote(description)) {
-      showRefusal(s, 23, 17, "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION");
-    } else {
-      return description;
+    if (holdsComma(description)) return "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION";
+    if (startsWithQuote(description)) {
+      return "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION";
     }
-  }
+    return {};
+  });
 }
 
 }  // namespace
 
 Screen entryEditor(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   drawEntryEditor(s);
-  int fkey = waitForEntryKey(s);
+  const int fkey = waitForFunctionKey(s);
   if (fkey == 10) {
     // Leaving ends the save-anyway route of this visit.
     s.route = Screen{missingSubmenuRoute};
@@ -134,14 +109,12 @@ Screen entryEditor(Session& s) {
 }
 
 Screen saveLoadedSubmenu(Session& s) {
-  Working& w = s.working;
-  const std::string fileName = w.editedSubmenu + ".DAT";
+  WorkingVariables& w = s.working;
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
   // The area as written, other copies' saves included, is what the editor shows next.
-  const auto save = [&] {
-    w.loadedSubmenu = saveEntry(s.console, fileName, w.editedEntry, edited);
-  };
-  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
+  saveWithFailureRoute(s, [&] {
+    w.loadedSubmenu = saveEntry(s.console, submenuFileName(w.editedSubmenu), w.editedEntry, edited);
+  });
   return Screen{entryEditor};
 }
 

@@ -1,7 +1,5 @@
-#include "editor/entry_questions.h"
-
-#include "editor/entry_editor.h"
-#include "editor/input_rules.h"
+#include "console/text.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {
@@ -20,12 +18,12 @@ bool answeredYes(Session& s) {
 
 Screen deleteConfirmation(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   const DisplayProfile& p = w.profile;
   c.moveCursor(23, 5);
   c.printText(std::string(73, ' '));
   c.moveCursor(24, 5);
-  c.setColour(p.RED, p.BLACK);
+  c.setColour(p.red, p.black);
   c.printText(std::string(73, ' '));
   c.moveCursor(23, 24);
   c.printText("DO YOU WANT TO DELETE F");
@@ -38,15 +36,15 @@ Screen deleteConfirmation(Session& s) {
 
 Screen saveAnywayRoute(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   const DisplayProfile& p = w.profile;
   c.clearScreen();
-  c.setColour(p.RED, p.BLACK);
+  c.setColour(p.red, p.black);
   c.moveCursor(10, 9);
   c.printText("THE MODE FILE ");
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.printText(w.loadedSubmenu.entries[w.editedEntry - 1].modeFileName);
-  c.setColour(p.RED, p.BLACK);
+  c.setColour(p.red, p.black);
   c.printLine(" WAS NOT FOUND IN THE FLIGHT SIMULATOR");
   c.moveCursor(12, 9);
   c.printText("SUBDIRECTORY.  YOU MUST CREATE THE MODE FROM WITHIN FLIGHT");

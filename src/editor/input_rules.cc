@@ -10,16 +10,4 @@ bool startsWithQuote(std::string_view text) {
   return first != std::string_view::npos && text[first] == '"';
 }
 
-void showRefusal(Session& s, int row, int column, std::string_view message) {
-  Console& c = s.console;
-  const DisplayProfile& p = s.working.profile;
-  c.moveCursor(row, 5);
-  c.printText(std::string(73, ' '));
-  c.setColour(p.RED, p.BLACK);
-  c.moveCursor(row, column);
-  c.printText(message);
-  c.setColour(p.textFg, p.textBg);
-  c.pause(2);
-}
-
 }  // namespace modemenu

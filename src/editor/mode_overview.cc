@@ -1,6 +1,4 @@
-#include "editor/mode_overview.h"
-
-#include "editor/editor_main.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {
@@ -10,15 +8,15 @@ void drawArea(Session& s, int area) {
   const DisplayProfile& p = s.working.profile;
   const Submenu& submenu = s.working.overview[area - 1];
   const int x = 12 * (area - 1) + 1;
-  c.setColour(p.CYAN, p.BLACK);
+  c.setColour(p.cyan, p.black);
   c.moveCursor(3, x);
   c.printLine(areaBaseName(area));
   c.moveCursor(5, x);
-  c.setColour(p.YELLOW, p.BLACK);
+  c.setColour(p.yellow, p.black);
   c.printLine(submenu.title.substr(0, 8));
   c.moveCursor(6, x);
   c.printLine("--------");
-  c.setColour(p.GREEN, p.BLACK);
+  c.setColour(p.green, p.black);
   for (int k = 1; k <= 9; ++k) {
     c.moveCursor(2 * k + 5, x);
     c.printLine(submenu.entries[k - 1].modeFileName);
@@ -31,12 +29,12 @@ Screen directoryListing(Session& s) {
   const DisplayProfile& p = s.working.profile;
   c.clearScreen();
   c.runCommand("DIR/W/P *.MOD");
-  c.setColour(p.BLACK, p.WHITE);
+  c.setColour(p.black, p.white);
   c.moveCursor(25, 1);
   c.printText(std::string(18, ' ') + "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU" +
               std::string(19, ' '));
   s.working.lastKey = c.waitKey();
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   return Screen{editorMainScreen};
 }
 
@@ -44,30 +42,26 @@ Screen directoryListing(Session& s) {
 
 Screen modeOverview(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   const DisplayProfile& p = w.profile;
   c.clearScreen();
   // All seven files are read before anything is drawn.
   for (int area = 1; area <= 7; ++area) {
     w.overview[area - 1] = readSubmenu(c, submenuFileName(area));
   }
-  c.setColour(p.BLUE, p.BLACK);
+  c.setColour(p.blue, p.black);
   c.moveCursor(1, 19);
   c.printText("SUBMENU PARTIAL TITLES AND INSTALLED MODES");
   for (int area = 1; area <= 7; ++area) drawArea(s, area);
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(25, 1);
   // 79 characters: column 80 of row 25 stays as it was.
   c.printKeyLabel(1, " F1:  LIST DIRECTORY MODE FILES");
   c.printText(std::string(23, ' '));
   c.printKeyLabel(10, "F10:  RETURN TO EDIT MENU");
 
-  for (;;) {
-    w.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(w.lastKey);
-    if (fkey == 1) return Screen{directoryListing};
-    if (fkey == 10) return Screen{editorMainScreen};
-  }
+  if (waitForFunctionKey(s, 1) == 1) return Screen{directoryListing};
+  return Screen{editorMainScreen};
 }
 
 }  // namespace modemenu

@@ -1,8 +1,7 @@
-#include "editor/title_editing.h"
-
-#include "editor/editor_main.h"
 #include "editor/input_rules.h"
-#include "editor/save_failure.h"
+#include "editor/questions.h"
+#include "screens/failure_screens.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 namespace {
@@ -15,62 +14,50 @@ int chooseArea(Session& s) {
     c.moveCursor(row, 5);
     c.printText(std::string(70, ' '));
   }
-  c.setColour(p.WHITE, p.BLACK);
+  c.setColour(p.white, p.black);
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
-  for (;;) {
-    s.working.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(s.working.lastKey);
-    if (fkey >= 1 && fkey <= 7) return fkey;
-    if (fkey == 10) return 0;
-  }
+  const int fkey = waitForFunctionKey(s, 7);
+  return fkey == 10 ? 0 : fkey;
 }
 
 // Asks until the typed title can be stored; returns it cut to the limit.
 std::string askTitle(Session& s, int area) {
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;
-  for (;;) {
+  const auto ask = [&] {
     c.moveCursor(22, 5);
     c.printText(std::string(70, ' '));
-    c.setColour(p.WHITE, p.BLACK);
+    c.setColour(p.white, p.black);
     c.moveCursor(22, 14);
     c.printText("ENTER NEW MENU TITLE FOR ");
     c.printText("F" + std::to_string(area));
     c.printText(" (40 CHARACTERS MAXIMUM):");
     c.moveCursor(23, 12);
     c.printText(std::string(63, ' '));
-    c.moveCursor(23, 20);
-    c.setColour(p.BLACK, p.WHITE);
-    c.printText(std::string(kTitleLimit, ' '));
-    c.moveCursor(23, 20);
-    std::string title = c.readLine();
-    c.setColour(p.textFg, p.textBg);
+    // The title is echoed in the bar's own colours.
+    return readInBar(s, 23, 20, kTitleLimit, true);
+  };
+  return askUntilAccepted(s, 22, 18, ask, [](std::string& title) -> std::string_view {
     // Both tests look at the whole text, before the cut.
-    if (holdsComma(title)) {
-      showRefusal(s, 22, 18, "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE");
-    } else if (startsWithQuote(title)) {
-      showRefusal(s, 22, 18, "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE");
-    } else {
-      if (title.size() > kTitleLimit) title.resize(kTitleLimit);
-      return title;
-    }
-  }
+    if (holdsComma(title)) return "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+    if (startsWithQuote(title)) return "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+    if (title.size() > kTitleLimit) title.resize(kTitleLimit);
+    return {};
+  });
 }
 
 }  // namespace
 
 Screen titleEditing(Session& s) {
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   int area = chooseArea(s);
   if (area == 0) return Screen{editorMainScreen};
-  w.editedSubmenu = areaBaseName(area);
+  w.editedSubmenu = area;
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  const std::string fileName = w.editedSubmenu + ".DAT";
-  const auto save = [&] { saveTitle(s.console, fileName, title); };
-  if (!saveAreaFile(s, fileName, save)) return Screen{saveFailureScreen};
+  saveWithFailureRoute(s, [&] { saveTitle(s.console, submenuFileName(w.editedSubmenu), title); });
   return returnToMainMenu(s);
 }
 

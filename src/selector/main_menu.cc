@@ -1,73 +1,41 @@
-#include "selector/main_menu.h"
-
 #include <string>
 
-#include "editor/editor_main.h"
-#include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
-#include "selector/failure_screens.h"
-#include "selector/submenu_screen.h"
-#include "startup/frame.h"
+#include "screens/frame.h"
+#include "screens/screens.h"
+#include "selector/launch.h"
 
 namespace modemenu {
 
-void showLoadingScreen(Session& s) {
-  Console& c = s.console;
-  c.clearScreen();
-  c.setColour(s.working.profile.WHITE, s.working.profile.BLACK);
-  c.moveCursor(10, 28);
-  c.printLine("Loading Flight Simulator");
-}
-
-Screen startHost(Session& s) {
-  s.console.runCommand(hostCommand(s.settings.simulatorVersion));
-  return returnToMainMenu(s);
-}
-
 Screen mainMenu(Session& s) {
   Console& c = s.console;
-  Working& w = s.working;
+  WorkingVariables& w = s.working;
   c.clearScreen();
   s.route = Screen{missingSubmenuRoute};
   for (int area = 1; area <= 7; ++area) {
     w.menuTitles[area - 1] = readMenuTitle(c, submenuFileName(area));
   }
   DisplayProfile& p = w.profile;
-  p.textFg = p.YELLOW, p.textBg = p.BLACK, p.frameFg = p.LIGHTBLUE, p.frameBg = p.BLACK;
+  p.textFg = p.yellow, p.textBg = p.black, p.frameFg = p.lightBlue, p.frameBg = p.black;
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
   c.moveCursor(2, 25);
   c.printLine("FLIGHT SIMULATOR MODE SELECTOR");
-  for (int area = 1; area <= 7; ++area) {
-    c.moveCursor(3 + 2 * area, 25);
-    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
-    c.printLine(w.menuTitles[area - 1]);
-  }
-  c.moveCursor(19, 25);
-  c.printKeyLabelLine(8, "F8:   FLY THE LAST SELECTED MODE");
-  c.moveCursor(21, 25);
-  c.printKeyLabelLine(9, "F9:   EDIT MENUS");
-  c.moveCursor(23, 25);
-  c.printKeyLabelLine(10, "F10:  EXIT TO DOS");
+  drawAreaTitles(s, "F8:   FLY THE LAST SELECTED MODE", "F9:   EDIT MENUS", "F10:  EXIT TO DOS");
 
-  for (;;) {
-    w.lastKey = c.waitMenuKey();
-    int fkey = functionKeyNumber(w.lastKey);
-    if (fkey >= 1 && fkey <= 7) {
-      w.selectedArea = areaBaseName(fkey);
-      return Screen{submenuScreen};
-    }
-    if (fkey == 8) {
-      s.route = Screen{generalErrorRoute};
-      showLoadingScreen(s);
-      return startHost(s);
-    }
-    if (fkey == 9) return Screen{editorMainScreen};
-    if (fkey == 10) {
-      c.clearScreen();
-      c.endProgram();
-    }
+  const int fkey = waitForFunctionKey(s);
+  if (fkey <= 7) {
+    w.selectedArea = fkey;
+    return Screen{submenuScreen};
   }
+  if (fkey == 8) {
+    s.route = Screen{generalErrorRoute};
+    showLoadingScreen(s);
+    return startHost(s);
+  }
+  if (fkey == 9) return Screen{editorMainScreen};
+  c.clearScreen();
+  c.endProgram();
 }
 
 }  // namespace modemenu

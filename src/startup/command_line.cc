@@ -125,7 +125,7 @@ std::optional<int> answerOption(const CommandLine& line, std::ostream& out,
 }
 
 StartupSettings withNoColor(StartupSettings settings, const char* noColor) {
-  if (noColor != nullptr && *noColor != '\0') settings.displayMode = "";
+  if (noColor != nullptr && *noColor != '\0') settings.displayMode = DisplayMode::Monochrome;
   return settings;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/session.h"
+#include "screens/session.h"
 
 namespace modemenu {
 

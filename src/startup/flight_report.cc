@@ -8,7 +8,7 @@
 #include "console/files.h"
 #include "console/shell.h"
 #include "menufiles/host.h"
-#include "menufiles/selection_file.h"
+#include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"
 
 namespace modemenu {

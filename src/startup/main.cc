@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/terminal/tty_terminal.h"
+#include "screens/screens.h"
 #include "startup/command_line.h"
-#include "startup/session.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ std::vector<KeySequence> terminfoKeys();
 // came (a press at the terminal's cell, row and column from 1), and how many characters
 // had no code page 437 glyph that may be typed.
 struct DecodedInput {
-  std::vector<Input> inputs;
+  std::vector<KeyOrClick> inputs;
   int refused = 0;
 };
 

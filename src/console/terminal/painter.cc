@@ -17,13 +17,13 @@ constexpr std::size_t kMoveAfterErase = 4;
 // Stands in every cell while the screen holds something unknown: no wanted cell is alike.
 constexpr char32_t kUnknownGlyph = 0xFFFF;
 
-bool isBlank(const Look& look) {
+bool isBlank(const TerminalCell& look) {
   return look.glyph == U' ';
 }
 
 }  // namespace
 
-bool looksAlike(const Look& a, const Look& b) {
+bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   if (isBlank(a) && isBlank(b)) {
     const Rendition& x = a.rendition;
     const Rendition& y = b.rendition;
@@ -32,7 +32,7 @@ bool looksAlike(const Look& a, const Look& b) {
   return a == b;
 }
 
-std::string Painter::paint(const std::vector<Look>& wanted, int height, int width,
+std::string Painter::paint(const std::vector<TerminalCell>& wanted, int height, int width,
                            std::optional<std::pair<int, int>> cursor) {
   out_.clear();
   wanted_ = &wanted;
@@ -54,7 +54,7 @@ std::string Painter::paint(const std::vector<Look>& wanted, int height, int widt
   return std::move(out_);
 }
 
-void Painter::startAfresh(const std::vector<Look>& wanted) {
+void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
   out_ += strings_.attributesOff;
   rendition_ = Rendition{};
   const std::string& off = strings_.lineDrawingOff;
@@ -65,17 +65,17 @@ void Painter::startAfresh(const std::vector<Look>& wanted) {
   if (strings_.erasesInColour) setRendition(commonBlank(wanted));
   out_ += strings_.clearScreen;
   const bool cleared = !strings_.clearScreen.empty();
-  shown_.assign(wanted.size(),
-                Look{cleared ? U' ' : kUnknownGlyph, false, cleared ? *rendition_ : Rendition{}});
+  shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
+                                            cleared ? *rendition_ : Rendition{}});
   cursor_.reset();
   if (cleared) cursor_ = Position{0, 0};
   pendingWrap_ = false;
   known_ = true;
 }
 
-Rendition Painter::commonBlank(const std::vector<Look>& wanted) {
+Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
   std::vector<std::pair<Rendition, int>> counts;
-  for (const Look& look : wanted) {
+  for (const TerminalCell& look : wanted) {
     if (!isBlank(look) || look.rendition.reverse) continue;
     auto same = [&](const auto& entry) { return entry.first.bg == look.rendition.bg; };
     auto it = std::find_if(counts.begin(), counts.end(), same);
@@ -91,7 +91,7 @@ Rendition Painter::commonBlank(const std::vector<Look>& wanted) {
 }
 
 int Painter::paintCell(int index) {
-  const Look& look = (*wanted_)[index];
+  const TerminalCell& look = (*wanted_)[index];
   const Position at{index / columns_, index % columns_};
   const bool lastCell = index == lines_ * columns_ - 1;
   // There a character would scroll the screen, unless wrapping waits or can be turned off.
@@ -106,7 +106,7 @@ int Painter::paintCell(int index) {
       moveTo(at, false);
       useRendition(look);
       out_ += erase;
-      for (int i = index; i < index + run; ++i) shown_[i] = Look{U' ', false, *rendition_};
+      for (int i = index; i < index + run; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
       return run;
     }
   }
@@ -179,9 +179,9 @@ bool Painter::fillsGap(Position target, std::string& bytes) const {
   if (gap <= 0 || gap > kLongestFill || !rendition_) return false;
   const int rowStart = target.row * columns_;
   for (int column = cursor_->column; column < target.column; ++column) {
-    const Look& look = shown_[rowStart + column];
+    const TerminalCell& look = shown_[rowStart + column];
     const bool drawable = isBlank(look)
-                              ? looksAlike(Look{U' ', false, *rendition_}, look)
+                              ? looksAlike(TerminalCell{U' ', false, *rendition_}, look)
                               : look.rendition == *rendition_ && look.lineDrawing == lineDrawingOn_;
     if (!drawable || look.glyph == kUnknownGlyph) return false;
     appendGlyph(bytes, look);
@@ -189,14 +189,14 @@ bool Painter::fillsGap(Position target, std::string& bytes) const {
   return true;
 }
 
-void Painter::useRendition(const Look& look) {
+void Painter::useRendition(const TerminalCell& look) {
   if (!isBlank(look)) {
     setRendition(look.rendition);
     setLineDrawing(look.lineDrawing);
     return;
   }
   // Any foreground draws a blank; where the rendition has to change, it takes the one asked.
-  if (!rendition_ || !looksAlike(Look{U' ', false, *rendition_}, look)) {
+  if (!rendition_ || !looksAlike(TerminalCell{U' ', false, *rendition_}, look)) {
     setRendition(look.rendition);
   }
 }
@@ -234,9 +234,9 @@ void Painter::setLineDrawing(bool on) {
   lineDrawingOn_ = on;
 }
 
-void Painter::putGlyph(int index, const Look& look, bool wraps) {
+void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
   appendGlyph(out_, look);
-  shown_[index] = Look{look.glyph, look.lineDrawing, *rendition_};
+  shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
   if (cursor_->column + 1 < columns_) {
     ++cursor_->column;
   } else if (wraps && strings_.deferredWrap) {
@@ -246,7 +246,7 @@ void Painter::putGlyph(int index, const Look& look, bool wraps) {
   }
 }
 
-void Painter::appendGlyph(std::string& bytes, const Look& look) const {
+void Painter::appendGlyph(std::string& bytes, const TerminalCell& look) const {
   if (strings_.utf8) {
     appendUtf8(bytes, look.glyph);
   } else {

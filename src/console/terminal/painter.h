@@ -21,16 +21,16 @@ struct Rendition {
 // One cell as the terminal is to show it. `glyph` is a Unicode character on a UTF-8
 // terminal and a byte of the terminal's own character set otherwise; with `lineDrawing` it
 // is a byte of the terminal's line-drawing set.
-struct Look {
+struct TerminalCell {
   char32_t glyph = U' ';
   bool lineDrawing = false;
   Rendition rendition;
-  bool operator==(const Look&) const = default;
+  bool operator==(const TerminalCell&) const = default;
 };
 
 // Whether two cells look the same on the screen: a blank shows only its background (its
 // foreground too when reversed).
-bool looksAlike(const Look& a, const Look& b);
+bool looksAlike(const TerminalCell& a, const TerminalCell& b);
 
 // The terminal's control strings for what the painter does, as its terminfo description
 // gives them; empty where it has none. Parameterised strings are filled in by tiparm.
@@ -73,7 +73,7 @@ class Painter {
 
   // The bytes that make the terminal of `lines` x `columns` show `wanted` (row by row).
   // With `cursor` (row and column from 0) the cursor is left there; without, anywhere.
-  std::string paint(const std::vector<Look>& wanted, int lines, int columns,
+  std::string paint(const std::vector<TerminalCell>& wanted, int lines, int columns,
                     std::optional<std::pair<int, int>> cursor);
 
  private:
@@ -82,24 +82,24 @@ class Painter {
     int column = 0;
   };
 
-  void startAfresh(const std::vector<Look>& wanted);
-  static Rendition commonBlank(const std::vector<Look>& wanted);
+  void startAfresh(const std::vector<TerminalCell>& wanted);
+  static Rendition commonBlank(const std::vector<TerminalCell>& wanted);
   int paintCell(int index);  // returns how many cells it painted
   int blankRun(int index) const;
   void moveTo(Position target, bool glyphFollows);
   bool fillsGap(Position target, std::string& bytes) const;
-  void useRendition(const Look& look);
+  void useRendition(const TerminalCell& look);
   void setRendition(const Rendition& target);
   void setLineDrawing(bool on);
-  void putGlyph(int index, const Look& look, bool wraps);
-  void appendGlyph(std::string& bytes, const Look& look) const;
+  void putGlyph(int index, const TerminalCell& look, bool wraps);
+  void appendGlyph(std::string& bytes, const TerminalCell& look) const;
   std::string parameterised(const std::string& format, int a, int b = 0) const;
   int colour(int number) const;
 
   TerminalStrings strings_;
   std::string out_;
-  const std::vector<Look>* wanted_ = nullptr;
-  std::vector<Look> shown_;
+  const std::vector<TerminalCell>* wanted_ = nullptr;
+  std::vector<TerminalCell> shown_;
   int lines_ = 0;
   int columns_ = 0;
   bool known_ = false;

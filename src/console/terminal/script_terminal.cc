@@ -1,10 +1,44 @@
 #include "console/terminal/script_terminal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "console/process.h"
 
 namespace modemenu {
+namespace {
 
-void ScriptTerminal::feedInput(Input input, std::chrono::milliseconds delay) {
+// While it lives, standard input, output and error are /dev/null, so that a program run from
+// a script neither waits for the test's input nor writes over its output.
+class StandardStreamsSilenced {
+ public:
+  StandardStreamsSilenced() {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      kept_[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      if (null >= 0) dup2(null, fd);
+    }
+    if (null >= 0) close(null);
+  }
+  ~StandardStreamsSilenced() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (kept_[fd] < 0) continue;
+      dup2(kept_[fd], fd);
+      close(kept_[fd]);
+    }
+  }
+  StandardStreamsSilenced(const StandardStreamsSilenced&) = delete;
+  StandardStreamsSilenced& operator=(const StandardStreamsSilenced&) = delete;
+
+ private:
+  int kept_[3] = {-1, -1, -1};
+};
+
+}  // namespace
+
+void ScriptTerminal::feedInput(KeyOrClick input, std::chrono::milliseconds delay) {
   script_.push_back({std::move(input), delay, std::nullopt});
 }
 
@@ -53,7 +87,9 @@ void ScriptTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_p
 ProgramRun ScriptTerminal::runProgram(const std::string& path, const std::vector<std::string>& argv) {
   programsRun_.push_back(argv);
   if (!executePrograms_) return ProgramRun::Ran;
-  return spawnAndWait(path, argv, ChildOutput::Discard);
+  std::fflush(nullptr);  // what the test wrote so far goes to its own output
+  const StandardStreamsSilenced silenced;
+  return spawnAndWait(path, argv);
 }
 
 }  // namespace modemenu

@@ -49,11 +49,11 @@ class ScriptTerminal : public Terminal {
 
  private:
   struct ScriptedKey {
-    Input input;
+    KeyOrClick input;
     std::chrono::milliseconds delay;
     std::optional<Clock::time_point> due;
   };
-  void feedInput(Input input, std::chrono::milliseconds delay);
+  void feedInput(KeyOrClick input, std::chrono::milliseconds delay);
   bool frontIsDue() const;
 
   std::deque<ScriptedKey> script_;

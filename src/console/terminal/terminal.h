@@ -26,8 +26,8 @@ struct Click {
 };
 
 // One thing the user did: a key pressed or a click, in the order they came.
-using Input = std::variant<KeyName, Click>;
-using InputQueue = std::deque<Input>;
+using KeyOrClick = std::variant<KeyName, Click>;
+using InputQueue = std::deque<KeyOrClick>;
 
 // What stands behind the console: a display that shows the screen model, a keyboard, a
 // clock and a way to hand the terminal to another program. One real implementation

@@ -82,15 +82,20 @@ void giveBackPrepared() {
   p.holding = 0;
 }
 
-// A signal that ends the process: the terminal first, then the signal's own action.
-void giveBackAndDie(int sig) {
-  giveBackPrepared();
-  signal(sig, SIG_DFL);
+// Raises `sig` with it unblocked, so that its action is taken at once (async-signal-safe).
+void raiseUnblocked(int sig) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
+}
+
+// A signal that ends the process: the terminal first, then the signal's own action.
+void giveBackAndDie(int sig) {
+  giveBackPrepared();
+  signal(sig, SIG_DFL);
+  raiseUnblocked(sig);
 }
 
 void wake() {
@@ -301,11 +306,7 @@ void TerminalOwner::suspend() {
   givenBack_ = true;
   prepared.continued = 0;
   setDisposition(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
+  raiseUnblocked(SIGTSTP);
   install(SIGTSTP, noteStop);
 }
 

@@ -43,7 +43,7 @@ char lineLetter(std::uint8_t byte) {
 // show Unicode: ASCII as itself, the frame's double lines through the terminal's
 // line-drawing set (`lineSet`: pairs of a VT100 letter and the byte that draws it), else
 // in ASCII, anything else as '?'.
-void setGlyph(Look& look, std::uint8_t byte, bool utf8, const std::string& lineSet) {
+void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::string& lineSet) {
   if (utf8) {
     look.glyph = cp437ToUnicode(byte);
     return;
@@ -189,8 +189,8 @@ void TtyTerminal::layOutSizeNotice() {
   cursorPlace_ = {end / columns, end % columns};
 }
 
-Look TtyTerminal::lookOf(const Cell& cell) const {
-  Look look;
+TerminalCell TtyTerminal::lookOf(const Cell& cell) const {
+  TerminalCell look;
   look.rendition = renditionOf(cell);
   setGlyph(look, cell.ch, owner_.utf8(), lineDrawingSet_);
   return look;
@@ -218,8 +218,8 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
 }
 
 // Around the picture and under the size notice: grey on black where there is colour.
-Look TtyTerminal::blankLook() const {
-  Look look;
+TerminalCell TtyTerminal::blankLook() const {
+  TerminalCell look;
   if (owner_.colours() != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
   return look;
 }
@@ -257,7 +257,7 @@ void TtyTerminal::readKeyboard(DecodedInput& decoded) {
 
 void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
   for (int i = 0; i < decoded.refused; ++i) beep();
-  for (Input& input : decoded.inputs) {
+  for (KeyOrClick& input : decoded.inputs) {
     if (const Click* click = std::get_if<Click>(&input)) {
       if (std::optional<Click> at = onPicture(*click)) inputs.emplace_back(*at);
     } else if (noticeShown_) {
@@ -320,7 +320,7 @@ ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<st
     paint();
   }
   owner_.lendToCommand();
-  const ProgramRun run = spawnAndWait(path, argv, ChildOutput::Inherit);
+  const ProgramRun run = spawnAndWait(path, argv);
   owner_.takeBackFromCommand();
   // Whatever the command drew, the next picture is drawn whole, for the size as it is now.
   size_ = owner_.size();

@@ -33,7 +33,7 @@ class TtyTerminal : public Terminal {
 
  private:
   // The last picture asked for, kept so that it can be drawn again after a resize.
-  struct Picture {
+  struct ModelCopy {
     std::array<Cell, kRows * kColumns> cells{};
     int cursorRow = 1;
     int cursorColumn = 1;
@@ -47,20 +47,20 @@ class TtyTerminal : public Terminal {
   void readKeyboard(DecodedInput& decoded);
   void accept(DecodedInput& decoded, InputQueue& inputs);
   std::optional<Click> onPicture(Click at) const;
-  Look lookOf(const Cell& cell) const;
+  TerminalCell lookOf(const Cell& cell) const;
   Rendition renditionOf(const Cell& cell) const;
-  Look blankLook() const;
+  TerminalCell blankLook() const;
 
   TerminalOwner owner_;  // first made and last gone: every other part works on its terminal
   InputDecoder decoder_;
   Painter painter_;
   TerminalOwner::Size size_;
-  Picture picture_;
+  ModelCopy picture_;
   bool havePicture_ = false;
   bool noticeShown_ = false;
   bool canHideCursor_ = true;
   std::string lineDrawingSet_;  // the terminal's line-drawing glyphs (acsc)
-  std::vector<Look> wanted_;    // the whole terminal as the last paint asked for it
+  std::vector<TerminalCell> wanted_;    // the whole terminal as the last paint asked for it
   std::pair<int, int> cursorPlace_;  // where on the terminal the cursor belongs, from 0
 };
 

@@ -1,5 +1,7 @@
-#include "startup/frame.h"
+#include "screens/frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace modemenu {
@@ -34,6 +36,26 @@ void drawScreenFrame(Session& session) {
   }
   c.moveCursor(3, 1);
   c.printText(std::string(1, kBranchRight) + line + kBranchLeft);
+}
+
+int centredColumn(double centre, std::size_t length) {
+  return std::max(1, static_cast<int>(std::lrint(centre - static_cast<double>(length) / 2)));
+}
+
+void drawAreaTitles(Session& session, std::string_view f8, std::string_view f9,
+                    std::string_view f10) {
+  Console& c = session.console;
+  for (int area = 1; area <= 7; ++area) {
+    c.moveCursor(3 + 2 * area, 25);
+    c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
+    c.printLine(session.working.menuTitles[area - 1]);
+  }
+  c.moveCursor(19, 25);
+  c.printKeyLabelLine(8, f8);
+  c.moveCursor(21, 25);
+  c.printKeyLabelLine(9, f9);
+  c.moveCursor(23, 25);
+  c.printKeyLabelLine(10, f10);
 }
 
 }  // namespace modemenu

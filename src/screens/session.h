@@ -16,38 +16,39 @@ struct Screen {
   Screen (*run)(Session&) = nullptr;
 };
 
+enum class DisplayMode { Colour, Monochrome };
+
 // The two settings fixed at start-up from the command-line word, kept for the whole run.
 struct StartupSettings {
-  std::string displayMode = "C";  // "C": colour; empty: monochrome
-  int simulatorVersion = 4;       // 3 or 4
+  DisplayMode displayMode = DisplayMode::Colour;
+  int simulatorVersion = 4;  // 3 or 4
 };
 
-// The eight colour roles and the four colour slots.
+// The eight colour roles (palette numbers) and the four colour slots.
 struct DisplayProfile {
-  int BLACK = 0, BLUE = 0, GREEN = 0, CYAN = 0, RED = 0, WHITE = 0, LIGHTBLUE = 0, YELLOW = 0;
+  int black = 0, blue = 0, green = 0, cyan = 0, red = 0, white = 0, lightBlue = 0, yellow = 0;
   int textFg = 0, textBg = 0, frameFg = 0, frameBg = 0;
 };
 
 // Every working variable, each starting empty or zero; resetSession assigns a fresh value,
 // so none can be forgotten.
-struct Working {
+struct WorkingVariables {
   DisplayProfile profile;
   std::array<std::string, 7> menuTitles;
   Submenu loadedSubmenu;
-  std::string selectedArea;
+  int selectedArea = 0;   // the area chosen on the main menu, 1..7
   std::string selectedMode;
-  std::string editedSubmenu;
-  int editedEntry = 0;
+  int editedSubmenu = 0;  // the area chosen in the editor, 1..7
+  int editedEntry = 0;    // 1..9
   std::array<Submenu, 7> overview;
   KeyName lastKey;
-  std::string unsavedFile;  // the area file whose save failed, for the report
 };
 
 struct Session {
   Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}
   Console& console;
   StartupSettings settings;
-  Working working;
+  WorkingVariables working;
   Screen route;  // the failure route in force
 };
 
@@ -61,6 +62,10 @@ void resetSession(Session& session);
 Screen setUpProfile(Session& session);
 // resetSession, then setUpProfile.
 Screen returnToMainMenu(Session& session);
+
+// Waits at a screen driven by function keys until F1..F`last` or F10 is pressed, and gives
+// its number; every other key is passed over. Each key is kept in working.lastKey.
+int waitForFunctionKey(Session& session, int last = 9);
 
 // Runs screens from `first` until one ends the program, handing each failure to the route
 // in force. Returns when the program ends (endProgram, or a screen that returns none).

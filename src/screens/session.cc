@@ -1,7 +1,7 @@
-#include "startup/session.h"
+#include "screens/session.h"
 
 #include "console/text.h"
-#include "selector/main_menu.h"
+#include "screens/screens.h"
 
 namespace modemenu {
 
@@ -9,22 +9,22 @@ StartupSettings settingsFromCommandTail(const std::string& tail) {
   StartupSettings settings;
   settings.simulatorVersion = (!tail.empty() && tail.back() == '3') ? 3 : 4;
   const std::string first = upperCased(tail.substr(0, 1));
-  if (first == "M") settings.displayMode.clear();  // monochrome; colour otherwise
+  if (first == "M") settings.displayMode = DisplayMode::Monochrome;
   return settings;
 }
 
 void resetSession(Session& session) {
   session.console.discardFiles();
-  session.working = Working{};
+  session.working = WorkingVariables{};
 }
 
 Screen setUpProfile(Session& session) {
   DisplayProfile& p = session.working.profile;
-  p.BLACK = 0;
-  if (session.settings.displayMode == "C") {
-    p.BLUE = 1, p.GREEN = 2, p.CYAN = 3, p.RED = 4, p.WHITE = 7, p.LIGHTBLUE = 9, p.YELLOW = 14;
+  p.black = 0;
+  if (session.settings.displayMode == DisplayMode::Colour) {
+    p.blue = 1, p.green = 2, p.cyan = 3, p.red = 4, p.white = 7, p.lightBlue = 9, p.yellow = 14;
   } else {
-    p.BLUE = p.GREEN = p.CYAN = p.RED = p.WHITE = p.LIGHTBLUE = p.YELLOW = 7;
+    p.blue = p.green = p.cyan = p.red = p.white = p.lightBlue = p.yellow = 7;
   }
   return Screen{mainMenu};
 }
@@ -32,6 +32,14 @@ Screen setUpProfile(Session& session) {
 Screen returnToMainMenu(Session& session) {
   resetSession(session);
   return setUpProfile(session);
+}
+
+int waitForFunctionKey(Session& session, int last) {
+  for (;;) {
+    session.working.lastKey = session.console.waitMenuKey();
+    const int fkey = functionKeyNumber(session.working.lastKey);
+    if ((fkey >= 1 && fkey <= last) || fkey == 10) return fkey;
+  }
 }
 
 void runScreens(Session& session, Screen first) {

@@ -1,4 +1,4 @@
-#include "menufiles/selection_file.h"
+#include "menufiles/mode_file.h"
 
 #include "console/console.h"
 

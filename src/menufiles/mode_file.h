@@ -7,6 +7,8 @@ namespace modemenu {
 class Console;
 class TextFiles;
 
+// A mode file: the test that one exists, and its name as the selection file holds it.
+
 // Fails (throws Failure) unless `modeFileName` followed by ".MOD" can be opened; the name
 // is tested exactly as given.
 void testModeFile(Console& console, const std::string& modeFileName);
