@@ -17,7 +17,7 @@ using test::screenPicture;
 using test::textAt;
 using test::fixture;
 using test::coloured;
-using Outcome = test::ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using namespace std::chrono_literals;
 
 // The script terminal that also keeps every picture it was asked to show, with the time on
@@ -50,14 +50,7 @@ class EditorInput : public ::testing::Test {
     test::writeSampleMenus(dir);
     for (const char* mode : {"ABC", "ABCDEFGH", "NEW"}) dir.write(std::string(mode) + ".MOD", "");
   }
-  Outcome run() {
-    try {
-      runScreens(session, setUpProfile(session));
-      return Outcome::Ended;
-    } catch (const ScriptTerminal::Exhausted&) {
-      return Outcome::Waiting;
-    }
-  }
+  Outcome run() { return program.run(); }
   void keys(std::initializer_list<int> functionKeys) {
     for (int n : functionKeys) terminal.feedFunctionKey(n);
   }
@@ -98,9 +91,10 @@ class EditorInput : public ::testing::Test {
   }
 
   test::TempDir dir;
-  RecordingTerminal terminal;
-  Console console{terminal, ""};
-  Session session{console, settingsFromCommandTail("")};
+  ScriptRun<RecordingTerminal> program;
+  RecordingTerminal& terminal = program.terminal;
+  Console& console = program.console;
+  Session& session = program.session;
 };
 
 class EditorTitle : public EditorInput {};

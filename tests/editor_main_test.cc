@@ -10,10 +10,9 @@
 namespace modemenu {
 namespace {
 
-using test::ScriptRun;
 using test::screenPicture;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using test::fixture;
 using test::coloured;
 
@@ -27,7 +26,7 @@ class EditorTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 class EditorMain : public EditorTest {};

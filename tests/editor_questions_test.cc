@@ -14,10 +14,9 @@
 namespace modemenu {
 namespace {
 
-using test::ScriptRun;
 using test::screenPicture;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using test::fixture;
 using test::coloured;
 
@@ -58,7 +57,7 @@ class EditorQuestions : public ::testing::Test {
   }
 
   test::TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 class EditorDeletion : public EditorQuestions {};

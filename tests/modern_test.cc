@@ -14,10 +14,9 @@ namespace modemenu {
 namespace {
 
 using std::chrono::milliseconds;
-using test::ScriptRun;
 using test::TempDir;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using Request = CommandLine::Request;
 
 // ---- the command line ----

@@ -30,10 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::screenLines;
 using test::screenPicture;
-using test::ScriptRun;
 using test::TempDir;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using test::fixture;
 
 constexpr std::chrono::milliseconds kLater{10};  // a key typed after the screen is shown
@@ -59,25 +58,7 @@ class ProbeTerminal : public ScriptTerminal {
   bool refusePrograms = false;
 };
 
-// The whole program on the probe terminal.
-struct ProbeRun {
-  explicit ProbeRun(const std::string& commandLine = "")
-      : console(terminal, commandLine),
-        session(console, settingsFromCommandTail(console.commandTail())) {}
-  Outcome run() {
-    try {
-      runScreens(session, setUpProfile(session));
-      return Outcome::Ended;
-    } catch (const ScriptTerminal::Exhausted&) {
-      return Outcome::Waiting;
-    }
-  }
-  const ScreenModel& screen() const { return console.screen(); }
-
-  ProbeTerminal terminal;
-  Console console;
-  Session session;
-};
+using ProbeRun = ScriptRun<ProbeTerminal>;
 
 // ---- colours ----
 

@@ -17,7 +17,6 @@ namespace modemenu {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptRun;
 using test::TempDir;
 
 const std::string kBadCommand = "Bad command or file name";
@@ -64,7 +63,7 @@ class ShellTest : public ::testing::Test {
   }
 
   TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 // ---- the command line ----
@@ -238,7 +237,7 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(run.terminal.lastCursor(), CursorShape::Underline) << "a running command's cursor";
 
   // One key: the listing goes on from a fresh line and stops again a screenful later.
-  ScriptRun second;
+  ScriptRun<> second;
   second.terminal.feed(characterKey(' '));
   EXPECT_THROW(second.console.runCommand("DIR/P *.MOD"), ScriptTerminal::Exhausted);
   EXPECT_TRUE(second.terminal.scriptDone());
@@ -299,7 +298,7 @@ TEST_P(ShellPaging, PromptsOncePerFullScreenful) {
   makeModeFiles(c.files);
   const std::string line = c.wide ? "DIR/W/P *.MOD" : "DIR/P *.MOD";
 
-  ScriptRun enough;
+  ScriptRun<> enough;
   for (int i = 0; i < c.prompts; ++i) enough.terminal.feed(characterKey('x'));
   EXPECT_NO_THROW(enough.console.runCommand(line));
   EXPECT_TRUE(enough.terminal.scriptDone());

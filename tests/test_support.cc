@@ -149,19 +149,4 @@ std::string fixture(const std::string& path) {
   return ::testing::AssertionSuccess();
 }
 
-ScriptRun::ScriptRun(std::string commandLine)
-    : console(terminal, std::move(commandLine)),
-      session(console, settingsFromCommandTail(console.commandTail())) {}
-
-ScriptRun::Outcome ScriptRun::run() { return runFrom(setUpProfile(session)); }
-
-ScriptRun::Outcome ScriptRun::runFrom(Screen first) {
-  try {
-    runScreens(session, first);
-    return Outcome::Ended;
-  } catch (const ScriptTerminal::Exhausted&) {
-    return Outcome::Waiting;
-  }
-}
-
 }  // namespace modemenu::test

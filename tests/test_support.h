@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared pieces of the tests: a fresh working directory, the screen read back as text, and
-// the whole program run on the script terminal.
+// the whole program run on the script terminal (ScriptRun).
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "console/terminal/script_run.h"
 #include "menufiles/submenu_file.h"
-#include "startup/session.h"
 
 namespace modemenu::test {
 
@@ -72,23 +71,5 @@ std::string fixture(const std::string& path);
 // Every cell of `length` cells from (row, column) is in fg on bg.
 ::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
                                     int fg, int bg);
-
-// The whole program on the script terminal, in the current directory.
-class ScriptRun {
- public:
-  enum class Outcome { Ended, Waiting };
-
-  explicit ScriptRun(std::string commandLine = "");
-
-  // Runs from start-up (or from `first`) until the program ends or waits for a key that the
-  // script does not hold.
-  Outcome run();
-  Outcome runFrom(Screen first);
-
-  ScriptTerminal terminal;
-  Console console;
-  Session session;
-  const ScreenModel& screen() const { return console.screen(); }
-};
 
 }  // namespace modemenu::test

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/script_terminal.h"
+#include "console/terminal/script_run.h"
 #include "console/terminal/svg_picture.h"
-#include "startup/session.h"
 
 namespace fs = std::filesystem;
 using namespace modemenu;
@@ -61,17 +60,12 @@ std::string drawPicture(const Picture& picture, const fs::path& demo) {
   DemoCopy copy(demo);
   const fs::path previous = fs::current_path();
   fs::current_path(copy.path());
-  ScriptTerminal terminal;
-  terminal.setExecutePrograms(false);
-  for (int key : picture.functionKeys) terminal.feedFunctionKey(key);
-  Console console(terminal, "");
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  try {
-    runScreens(session, setUpProfile(session));
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
+  ScriptRun run;
+  run.terminal.setExecutePrograms(false);
+  for (int key : picture.functionKeys) run.terminal.feedFunctionKey(key);
+  run.run();
   fs::current_path(previous);
-  return svgPicture(console.screen(), picture.title);
+  return svgPicture(run.screen(), picture.title);
 }
 
 }  // namespace

@@ -32,10 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/terminal/script_terminal.h"
-#include "startup/session.h"
+#include "console/terminal/script_run.h"
 #include "terminal_floor.h"
 
 extern char** environ;
@@ -65,15 +63,10 @@ struct Options {
 // The real screens on the script terminal, run in the current directory with `keys`,
 // until they wait for another.
 ScreenModel pictureAfter(const std::vector<int>& keys) {
-  ScriptTerminal terminal;
-  for (int key : keys) terminal.feedFunctionKey(key);
-  Console console(terminal, "");
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  try {
-    runScreens(session, setUpProfile(session));
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
-  return console.screen();
+  ScriptRun run;
+  for (int key : keys) run.terminal.feedFunctionKey(key);
+  run.run();
+  return run.screen();
 }
 
 struct MenuText {
