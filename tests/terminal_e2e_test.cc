@@ -321,6 +321,15 @@ INSTANTIATE_TEST_SUITE_P(
                     pty.sendKeys("C");
                   },
                   "ABC", 2},
+        EntryCase{"UnknownSequencesAreSkippedWhole",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("AB");
+                    // Bracketed paste's start, a device-attributes reply and a sequence no
+                    // terminal sends: none of their bytes is a key.
+                    pty.sendKeys("\x1b[200~\x1b[?1;2c\x1b[99;9z");
+                    pty.sendKeys("C");
+                  },
+                  "ABC", 0},
         EntryCase{"CodePage437BothWays",
                   [](PtyScreen& pty) {
                     pty.sendKeys("é→Ω€½");  // → is byte 26 and € is not in the code page
