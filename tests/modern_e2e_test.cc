@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Flight;
 using test::PtyScreen;
 using test::TempDir;
 using test::sameTerminalState;
@@ -91,48 +91,6 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
   if (WIFEXITED(status) && WEXITSTATUS(status) == code) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "wait status " << status << ", not exit " << code;
 }
-
-// A flight directory of the seven sample areas and stand-in hosts, and the menu in it.
-class Flight {
- public:
-  Flight() {
-    test::writeSampleMenus(dir);
-    // Each host notes its version; it stays until the file "go" exists, if "hold" does.
-    for (const char* host : {"FS3", "FS4"}) {
-      dir.write(host, std::string("#!/bin/sh\necho ") + host + " >> flown\n"
-                      "while [ -e hold ] && [ ! -e go ]; do sleep 0.02; done\n");
-      chmod((dir.path() / host).c_str(), 0755);
-    }
-  }
-
-  PtyScreen& start(std::vector<std::string> args = {},
-                   std::map<std::string, std::optional<std::string>> environment = {},
-                   int rows = 25, int columns = 80) {
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.args = std::move(args);
-    options.directory = dir.path();
-    options.environment = std::move(environment);
-    options.rows = rows;
-    options.columns = columns;
-    pty.emplace(std::move(options));
-    return *pty;
-  }
-
-  ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
-  }
-  ::testing::AssertionResult showsMainMenu() { return shows(2, 25, kMenuTitle); }
-
-  ::testing::AssertionResult endsWithStatusZero() {
-    std::optional<int> status = pty->waitForExit();
-    if (!status) return ::testing::AssertionFailure() << "still running";
-    return exitedWith(*status, 0);
-  }
-
-  TempDir dir;
-  std::optional<PtyScreen> pty;
-};
 
 // ---- options ----
 
