@@ -104,9 +104,9 @@ struct OptionCase {
 
 void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
-class ModernOptionsE2e : public ::testing::TestWithParam<OptionCase> {};
+class OptionsE2e : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(ModernOptionsE2e, AnswerOnTheirStreamWithTheirStatus) {
+TEST_P(OptionsE2e, AnswerOnTheirStreamWithTheirStatus) {
   const OptionCase& c = GetParam();
   const Captured run = runCaptured(MODEMENU_BINARY, c.args);
   EXPECT_TRUE(exitedWith(run.status, c.status));
@@ -120,7 +120,7 @@ TEST_P(ModernOptionsE2e, AnswerOnTheirStreamWithTheirStatus) {
 const std::string kUsageStart = "Usage: modemenu [--help] [--version] [WORD]\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Modern, ModernOptionsE2e,
+    Options, OptionsE2e,
     ::testing::Values(
         OptionCase{"Help", {"--help"}, 0, kUsageStart, ""},
         OptionCase{"Version", {"M3", "--version"}, 0,
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ModernOptionsTerminal, AnOptionIsAnsweredBeforeTheTerminalIsTouched) {
+TEST(OptionsE2eTerminal, AnOptionIsAnsweredBeforeTheTerminalIsTouched) {
   for (const char* option : {"--version", "--x"}) {
     SCOPED_TRACE(option);
     Flight flight;
@@ -178,9 +178,9 @@ struct NoColorCase {
 
 void PrintTo(const NoColorCase& c, std::ostream* out) { *out << c.name; }
 
-class ModernNoColorE2e : public ::testing::TestWithParam<NoColorCase> {};
+class NoColorE2e : public ::testing::TestWithParam<NoColorCase> {};
 
-TEST_P(ModernNoColorE2e, ANonEmptyValueGivesMonochromeAndTheWordStillGivesTheVersion) {
+TEST_P(NoColorE2e, ANonEmptyValueGivesMonochromeAndTheWordStillGivesTheVersion) {
   const NoColorCase& c = GetParam();
   // The user running the tests may set NO_COLOR; the harness keeps it from the program.
   ScopedVariable users("NO_COLOR", "1");
@@ -202,7 +202,7 @@ TEST_P(ModernNoColorE2e, ANonEmptyValueGivesMonochromeAndTheWordStillGivesTheVer
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modern, ModernNoColorE2e,
+    NoColor, NoColorE2e,
     ::testing::Values(NoColorCase{"Unset", std::nullopt, {}, false, "FS4"},
                       NoColorCase{"Empty", "", {"3"}, false, "FS3"},
                       NoColorCase{"Set", "1", {}, true, "FS4"},
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the mouse ----
 
-class ModernMouseE2e : public ::testing::Test {
+class MouseE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     flight.start();
@@ -233,7 +233,7 @@ class ModernMouseE2e : public ::testing::Test {
   Flight flight;
 };
 
-TEST_F(ModernMouseE2e, LabelsOfTheMenusPressTheirKeysAndTextFromTheFilesDoesNot) {
+TEST_F(MouseE2e, LabelsOfTheMenusPressTheirKeysAndTextFromTheFilesDoesNot) {
   clickIgnored(5, 31);  // the title of area 1
   clickIgnored(4, 25);
   pty().sendMouseClick(7, 25);  // "F2:"
@@ -248,7 +248,7 @@ TEST_F(ModernMouseE2e, LabelsOfTheMenusPressTheirKeysAndTextFromTheFilesDoesNot)
   EXPECT_FALSE(flight.dir.exists("CF.FS4"));
 }
 
-TEST_F(ModernMouseE2e, ReportingIsOffWhileTheHostRunsAndAtTheEnd) {
+TEST_F(MouseE2e, ReportingIsOffWhileTheHostRunsAndAtTheEnd) {
   flight.dir.write("hold", "");
   pty().sendMouseClick(19, 56);  // "F8:   FLY THE LAST SELECTED MODE", its last letter
   ASSERT_TRUE(pty().waitUntil([&] { return flight.dir.exists("flown"); }));
@@ -262,7 +262,7 @@ TEST_F(ModernMouseE2e, ReportingIsOffWhileTheHostRunsAndAtTheEnd) {
   EXPECT_FALSE(pty().mouseReporting());
 }
 
-TEST_F(ModernMouseE2e, EditorLabelsPressTheirKeysAndLineEntryIgnoresClicks) {
+TEST_F(MouseE2e, EditorLabelsPressTheirKeysAndLineEntryIgnoresClicks) {
   pty().sendMouseClick(21, 40);  // "F9:   EDIT MENUS"
   ASSERT_TRUE(shows(2, 26, kEditorTitle));
   pty().sendMouseClick(19, 30);  // "F8:   EDIT A MENU TITLE"
@@ -279,7 +279,7 @@ TEST_F(ModernMouseE2e, EditorLabelsPressTheirKeysAndLineEntryIgnoresClicks) {
   EXPECT_EQ(pty().bells(), 0);
 }
 
-TEST_F(ModernMouseE2e, OverviewKeyLineAndTheListingsAnyKeyWait) {
+TEST_F(MouseE2e, OverviewKeyLineAndTheListingsAnyKeyWait) {
   pty().sendFunctionKey(9);
   ASSERT_TRUE(shows(2, 26, kEditorTitle));
   pty().sendMouseClick(21, 35);  // "F9:   LIST MODES"
@@ -297,7 +297,7 @@ TEST_F(ModernMouseE2e, OverviewKeyLineAndTheListingsAnyKeyWait) {
   ASSERT_TRUE(shows(2, 26, kEditorTitle));
 }
 
-TEST(ModernMouseLargerTerminal, AClickCountsWhereThePictureStands) {
+TEST(MouseE2eLargerTerminal, AClickCountsWhereThePictureStands) {
   Flight flight;
   PtyScreen& pty = flight.start({}, {}, 31, 100);
   // (31 - 25) / 2 = 3 rows and (100 - 80) / 2 = 10 columns above and left of the picture.
@@ -318,9 +318,9 @@ struct MouseEndCase {
 
 void PrintTo(const MouseEndCase& c, std::ostream* out) { *out << c.name; }
 
-class ModernMouseEnds : public ::testing::TestWithParam<MouseEndCase> {};
+class MouseE2eEnds : public ::testing::TestWithParam<MouseEndCase> {};
 
-TEST_P(ModernMouseEnds, ReportingIsTurnedOffOnEveryEnd) {
+TEST_P(MouseE2eEnds, ReportingIsTurnedOffOnEveryEnd) {
   Flight flight;
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
@@ -334,7 +334,7 @@ TEST_P(ModernMouseEnds, ReportingIsTurnedOffOnEveryEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modern, ModernMouseEnds,
+    Mouse, MouseE2eEnds,
     ::testing::Values(
         MouseEndCase{"BreakInLineEntry",
                      [](Flight& f) {
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Alt and Esc digits ----
 
-TEST(ModernMenuKeysE2e, AltAndEscDigitsPressFunctionKeysAndALateDigitDoesNot) {
+TEST(KeyShortcutsE2e, AltAndEscDigitsPressFunctionKeysAndALateDigitDoesNot) {
   Flight flight;
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
@@ -389,7 +389,7 @@ TEST(ModernMenuKeysE2e, AltAndEscDigitsPressFunctionKeysAndALateDigitDoesNot) {
   EXPECT_TRUE(flight.endsWithStatusZero());
 }
 
-TEST(ModernMenuKeysE2e, LineEntryKeepsEscAndDigits) {
+TEST(KeyShortcutsE2e, LineEntryKeepsEscAndDigits) {
   Flight flight;
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
@@ -408,7 +408,7 @@ TEST(ModernMenuKeysE2e, LineEntryKeepsEscAndDigits) {
 
 // ---- install ----
 
-TEST(ModernInstall, InstallsTheProgramAndItsManualUnderThePrefix) {
+TEST(InstallE2e, InstallsTheProgramAndItsManualUnderThePrefix) {
   TempDir prefix;
   const Captured install = runCaptured(
       CMAKE_COMMAND, {"--install", MODEMENU_BUILD_DIR, "--prefix", prefix.path().string()});
@@ -425,7 +425,7 @@ TEST(ModernInstall, InstallsTheProgramAndItsManualUnderThePrefix) {
 
 // ---- pictures ----
 
-TEST(ModernPicturesE2e, TheCommittedPicturesAreThoseTheProgramDrawsNow) {
+TEST(PicturesE2e, TheCommittedPicturesAreThoseTheProgramDrawsNow) {
   TempDir out;
   const fs::path source = MODEMENU_SOURCE_DIR;
   const Captured run =

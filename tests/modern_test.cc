@@ -28,7 +28,7 @@ struct CommandCase {
   std::string unknownOption;
 };
 
-TEST(ModernCommandLine, OptionsStartWithTwoDashesAndTheFirstOneDecides) {
+TEST(CommandLineOptions, OptionsStartWithTwoDashesAndTheFirstOneDecides) {
   const CommandCase cases[] = {
       {{}, Request::Menu, "", ""},
       {{"m", "3"}, Request::Menu, "m 3", ""},
@@ -50,7 +50,7 @@ TEST(ModernCommandLine, OptionsStartWithTwoDashesAndTheFirstOneDecides) {
   }
 }
 
-TEST(ModernCommandLine, EachAnswerGoesToItsStreamWithItsStatus) {
+TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
   struct Case {
     std::vector<std::string> words;
     std::optional<int> status;
@@ -75,7 +75,7 @@ TEST(ModernCommandLine, EachAnswerGoesToItsStreamWithItsStatus) {
   }
 }
 
-TEST(ModernCommandLine, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
+TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   std::ostringstream out, err;
   answerOption(readCommandLine({"--help"}), out, err);
   for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
@@ -87,7 +87,7 @@ TEST(ModernCommandLine, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
-TEST(ModernNoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
+TEST(NoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
   struct Case {
     const char* tail;
     const char* noColor;
@@ -106,7 +106,7 @@ TEST(ModernNoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
 
 // ---- key labels ----
 
-TEST(ModernKeyTags, CellsTakeTheTagInForceAndKeepItAsTheyScrollOrAreOverwritten) {
+TEST(KeyTags, CellsTakeTheTagInForceAndKeepItAsTheyScrollOrAreOverwritten) {
   ScreenModel screen;
   screen.moveCursor(24, 1);
   screen.setKeyTag(3);
@@ -154,11 +154,11 @@ std::vector<Label> entryLabels(std::vector<Label> more) {
   return more;
 }
 
-class ModernKeyLabels : public ::testing::TestWithParam<LabelCase> {};
+class KeyLabels : public ::testing::TestWithParam<LabelCase> {};
 
 // Exactly the labels of the screen's own layout answer a click; titles, descriptions and
 // names read from the files never do.
-TEST_P(ModernKeyLabels, OnlyTheScreensOwnLabelsAreTagged) {
+TEST_P(KeyLabels, OnlyTheScreensOwnLabelsAreTagged) {
   const LabelCase& c = GetParam();
   TempDir dir;
   test::writeSampleMenus(dir);
@@ -182,7 +182,7 @@ TEST_P(ModernKeyLabels, OnlyTheScreensOwnLabelsAreTagged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modern, ModernKeyLabels,
+    Screens, KeyLabels,
     ::testing::Values(
         LabelCase{"MainMenu", {}, areaLabels({{19, 25, 32, 8}, {21, 25, 16, 9}, {23, 25, 17, 10}})},
         LabelCase{"Submenu", {4}, entryLabels({{23, 5, 25, 10}})},
@@ -197,14 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the menu keys ----
 
-class ModernMenuKeys : public ::testing::Test {
+class KeyShortcuts : public ::testing::Test {
  protected:
   KeyName esc = characterKey(key::Escape);
   ScriptTerminal terminal;
   Console console{terminal, ""};
 };
 
-TEST_F(ModernMenuKeys, AltDigitsAndEscDigitsWithinASecondAreF1ToF10) {
+TEST_F(KeyShortcuts, AltDigitsAndEscDigitsWithinASecondAreF1ToF10) {
   for (int n = 1; n <= 10; ++n) {
     const char digit = static_cast<char>('0' + n % 10);
     terminal.feed(extendedKey(static_cast<std::uint8_t>(scan::Alt1 + n - 1)));
@@ -215,14 +215,14 @@ TEST_F(ModernMenuKeys, AltDigitsAndEscDigitsWithinASecondAreF1ToF10) {
   }
 }
 
-TEST_F(ModernMenuKeys, ADigitMoreThanASecondAfterEscIsAnOrdinaryKey) {
+TEST_F(KeyShortcuts, ADigitMoreThanASecondAfterEscIsAnOrdinaryKey) {
   terminal.feed(esc);
   terminal.feed(characterKey('1'), milliseconds(1001));
   EXPECT_EQ(console.waitMenuKey(), "1");
   EXPECT_EQ(terminal.elapsed(), milliseconds(1001));
 }
 
-TEST_F(ModernMenuKeys, AnEscThatNoDigitFollowsIsDroppedAndTheNextKeyStays) {
+TEST_F(KeyShortcuts, AnEscThatNoDigitFollowsIsDroppedAndTheNextKeyStays) {
   const std::vector<std::vector<KeyName>> cases = {
       {esc, "x", "x"}, {esc, functionKey(5), functionKey(5)}, {esc, esc, "2", functionKey(2)},
       {"7", "7"}};
@@ -233,7 +233,7 @@ TEST_F(ModernMenuKeys, AnEscThatNoDigitFollowsIsDroppedAndTheNextKeyStays) {
   EXPECT_EQ(console.pollKey(), "");
 }
 
-TEST_F(ModernMenuKeys, AClickPressesTheKeyOfTheLabelUnderItAndNothingElse) {
+TEST_F(KeyShortcuts, AClickPressesTheKeyOfTheLabelUnderItAndNothingElse) {
   console.moveCursor(5, 25);
   console.printKeyLabel(1, "F1:   ");
   console.printLine("TITLE FROM A FILE");
@@ -248,7 +248,7 @@ TEST_F(ModernMenuKeys, AClickPressesTheKeyOfTheLabelUnderItAndNothingElse) {
   EXPECT_EQ(console.waitMenuKey(), functionKey(1));
 }
 
-TEST_F(ModernMenuKeys, NoOtherWaitSeesAClick) {
+TEST_F(KeyShortcuts, NoOtherWaitSeesAClick) {
   console.moveCursor(5, 25);
   console.printKeyLabel(1, "F1:   ");
   terminal.feedClick(5, 25);
@@ -269,7 +269,7 @@ TEST_F(ModernMenuKeys, NoOtherWaitSeesAClick) {
   EXPECT_EQ(console.pollKey(), "");
 }
 
-TEST_F(ModernMenuKeys, AClickLeftWaitingAfterAMenuKeyIsDropped) {
+TEST_F(KeyShortcuts, AClickLeftWaitingAfterAMenuKeyIsDropped) {
   console.moveCursor(5, 25);
   console.printKeyLabel(1, "F1:   ");
   terminal.feedFunctionKey(2, milliseconds(10));
@@ -281,7 +281,7 @@ TEST_F(ModernMenuKeys, AClickLeftWaitingAfterAMenuKeyIsDropped) {
 }
 
 // The menus take Alt and Esc digits; line entry and the questions keep Esc and digits.
-TEST(ModernScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKeepThem) {
+TEST(KeyShortcutsOnScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKeepThem) {
   TempDir dir;
   test::writeSampleMenus(dir);
   const std::string area1 = dir.read("SUBMENU1.DAT");
@@ -314,7 +314,7 @@ TEST(ModernScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKeepThem) 
 
 // ---- pictures ----
 
-TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
+TEST(Pictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
   ScreenModel screen;
   screen.setColour(9, 0);
   screen.writeCell(1, 1, 201);  // the frame's top left corner
@@ -341,7 +341,7 @@ TEST(ModernPictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
   EXPECT_EQ(svg.find("fill=\"#000000\""), svg.rfind("fill=\"#000000\""));
 }
 
-TEST(ModernPictures, NeighbouringBoxGlyphsMakeUnbrokenLines) {
+TEST(Pictures, NeighbouringBoxGlyphsMakeUnbrokenLines) {
   ScreenModel screen;
   for (int column = 1; column <= 3; ++column) screen.writeCell(1, column, 205);  // ═══
   screen.writeCell(2, 1, 186);                                                   // ║
