@@ -32,6 +32,7 @@ using test::Flight;
 using test::PtyScreen;
 using test::TempDir;
 using test::sameTerminalState;
+using test::ScopedVariable;
 using namespace std::chrono_literals;
 
 const std::string kMenuTitle = "FLIGHT SIMULATOR MODE SELECTOR";
@@ -147,26 +148,6 @@ TEST(OptionsE2eTerminal, AnOptionIsAnsweredBeforeTheTerminalIsTouched) {
 }
 
 // ---- NO_COLOR ----
-
-// Sets a variable of the tests' own environment while it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct NoColorCase {
   const char* name;

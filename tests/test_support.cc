@@ -52,6 +52,19 @@ bool TempDir::exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
 }
 
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+  if (const char* old = getenv(name)) old_ = old;
+  setenv(name, value, 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+  if (old_) {
+    setenv(name_, old_->c_str(), 1);
+  } else {
+    unsetenv(name_);
+  }
+}
+
 bool inChild(const std::function<bool()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -113,13 +126,19 @@ std::string textAt(const ScreenModel& screen, int row, int column, int length) {
   return cp437ToUtf8(bytes);
 }
 
-std::vector<std::string> screenLines(const ScreenModel& screen) {
-  std::vector<std::string> lines;
+std::vector<std::string> screenRowBytes(const ScreenModel& screen) {
+  std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) {
     std::string bytes = screen.rowBytes(row);
     bytes.erase(bytes.find_last_not_of(' ') + 1);
-    lines.push_back(cp437ToUtf8(bytes));
+    rows.push_back(bytes);
   }
+  return rows;
+}
+
+std::vector<std::string> screenLines(const ScreenModel& screen) {
+  std::vector<std::string> lines = screenRowBytes(screen);
+  for (std::string& line : lines) line = cp437ToUtf8(line);
   return lines;
 }
 

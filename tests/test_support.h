@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,19 @@ class TempDir {
   std::filesystem::path previous_;
 };
 
+// Sets a variable of the tests' own environment while it lives, then puts it back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
 bool inChild(const std::function<bool()>& body);
@@ -59,7 +73,9 @@ Submenu sampleSubmenu(int area);
 // Writes SUBMENU1.DAT..SUBMENU7.DAT with the sample areas.
 void writeSampleMenus(const TempDir& dir);
 
-// The screen as 25 lines of UTF-8 text, trailing blanks dropped.
+// The screen as 25 rows of its code page 437 bytes, trailing blanks dropped.
+std::vector<std::string> screenRowBytes(const ScreenModel& screen);
+// The same rows as UTF-8 text.
 std::vector<std::string> screenLines(const ScreenModel& screen);
 // The same lines joined with newlines, for whole-picture comparisons.
 std::string screenPicture(const ScreenModel& screen);
