@@ -16,27 +16,10 @@
 
 #include "console/console.h"
 #include "console/terminal/script_run.h"
+#include "temp_dir.h"
 #include "menufiles/submenu_file.h"
 
 namespace modemenu::test {
-
-// A fresh temporary directory that is the current directory while the object lives.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, std::string_view bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 // Sets a variable of the tests' own environment while it lives, then puts it back.
 class ScopedVariable {

@@ -34,6 +34,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal/script_run.h"
+#include "temp_dir.h"
 #include "terminal_floor.h"
 
 extern char** environ;
@@ -611,22 +612,12 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// A fresh copy of the demo directory, removed again at the end.
-struct DemoCopy {
-  explicit DemoCopy(const fs::path& demo) {
-    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory");
-    path = pattern;
-    fs::copy(demo, path, fs::copy_options::recursive);
-  }
-  ~DemoCopy() { fs::remove_all(path); }
-  fs::path path;
-};
-
 int run(const Options& options) {
   const fs::path binary = fs::absolute(options.binary);
-  const DemoCopy demo(options.demo);
-  fs::current_path(demo.path);
+  const fs::path demoSource = fs::absolute(options.demo);
+  // A fresh copy of the demo directory, the current one until the end.
+  const test::TempDir demo;
+  fs::copy(demoSource, demo.path(), fs::copy_options::recursive);
   const ScreenModel mainMenu = pictureAfter({});
   const ScreenModel submenu = pictureAfter({2});
   const Floors floor{floorBytes(mainMenu), floorBytes(mainMenu, submenu),
@@ -651,7 +642,7 @@ int run(const Options& options) {
   std::map<std::string, std::vector<Figures>> runs;
   for (int i = 0; i < options.runs; ++i) {
     for (const Subject& subject : subjects) {
-      runs[subject.name].push_back(measure(subject, demo.path, options.idleSeconds));
+      runs[subject.name].push_back(measure(subject, demo.path(), options.idleSeconds));
     }
   }
   printTable(runs, withDialog);
