@@ -10,6 +10,8 @@
 namespace modemenu {
 namespace {
 
+namespace pc = test::pc;
+
 using test::screenPicture;
 using test::textAt;
 using Outcome = ScriptOutcome;
@@ -35,13 +37,14 @@ TEST_F(EditorMain, HubWithTheSevenTitlesInsideTheRedFrame) {
   ASSERT_EQ(openEditor(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   EXPECT_EQ(screenPicture(screen), fixture("editor/main.txt"));
-  EXPECT_TRUE(coloured(screen, 1, 1, 80, 4, 0));
-  EXPECT_TRUE(coloured(screen, 25, 1, 80, 4, 0));
-  EXPECT_TRUE(coloured(screen, 2, 26, 28, 2, 0));
-  EXPECT_TRUE(coloured(screen, 17, 25, 12, 2, 0));
-  EXPECT_TRUE(coloured(screen, 23, 25, 25, 2, 0));
+  EXPECT_TRUE(coloured(screen, 1, 1, 80, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 25, 1, 80, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 2, 26, 28, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 17, 25, 12, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 23, 25, 25, pc::Green, pc::Black));
   const DisplayProfile& p = run.session.working.profile;
-  EXPECT_EQ((std::array{p.textFg, p.textBg, p.frameFg, p.frameBg}), (std::array{2, 0, 4, 0}));
+  EXPECT_EQ((std::array{p.textFg, p.textBg, p.frameFg, p.frameBg}),
+            (std::array{pc::Green, pc::Black, pc::Red, pc::Black}));
 }
 
 TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
@@ -49,8 +52,8 @@ TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
   mono.terminal.feedFunctionKey(9);
   ASSERT_EQ(mono.run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(mono.screen()), fixture("editor/main.txt"));
-  EXPECT_TRUE(coloured(mono.screen(), 1, 1, 80, 7, 0));
-  EXPECT_TRUE(coloured(mono.screen(), 5, 25, 12, 7, 0));
+  EXPECT_TRUE(coloured(mono.screen(), 1, 1, 80, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(mono.screen(), 5, 25, 12, pc::LightGrey, pc::Black));
 }
 
 TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
@@ -68,7 +71,7 @@ TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
       EXPECT_EQ(each.session.working.editedSubmenu, "");
     } else {
       EXPECT_EQ(textAt(each.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
-      EXPECT_TRUE(coloured(each.screen(), 1, 1, 80, 9, 0));
+      EXPECT_TRUE(coloured(each.screen(), 1, 1, 80, pc::LightBlue, pc::Black));
     }
   }
 }
@@ -144,13 +147,13 @@ TEST_F(EditorOverview, SevenStripsOfTitleStartsAndModeNames) {
   ASSERT_EQ(openOverview(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   EXPECT_EQ(screenPicture(screen), fixture("editor/overview.txt"));
-  EXPECT_TRUE(coloured(screen, 1, 19, 42, 1, 0));
-  EXPECT_TRUE(coloured(screen, 3, 73, 8, 3, 0));
-  EXPECT_TRUE(coloured(screen, 5, 25, 8, 14, 0));
-  EXPECT_TRUE(coloured(screen, 6, 1, 8, 14, 0));
-  EXPECT_TRUE(coloured(screen, 7, 13, 8, 2, 0));
-  EXPECT_TRUE(coloured(screen, 23, 73, 4, 2, 0));
-  EXPECT_TRUE(coloured(screen, 25, 1, 79, 7, 0));
+  EXPECT_TRUE(coloured(screen, 1, 19, 42, pc::Blue, pc::Black));
+  EXPECT_TRUE(coloured(screen, 3, 73, 8, pc::Cyan, pc::Black));
+  EXPECT_TRUE(coloured(screen, 5, 25, 8, pc::Yellow, pc::Black));
+  EXPECT_TRUE(coloured(screen, 6, 1, 8, pc::Yellow, pc::Black));
+  EXPECT_TRUE(coloured(screen, 7, 13, 8, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 23, 73, 4, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 25, 1, 79, pc::LightGrey, pc::Black));
   // Column 80 of row 25 keeps the clear's blank in the hub's GREEN.
   EXPECT_EQ(screen.cell(25, 80), (Cell{' ', 2, 0}));
   EXPECT_EQ(screen.scrollCount(), 0u);
@@ -218,8 +221,8 @@ TEST_F(EditorOverview, ListingOfTheModeFilesUnderAKeyBarThenTheHub) {
   EXPECT_EQ(textAt(screen, 25, 1, 80),
             std::string(18, ' ') + "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU" +
                 std::string(19, ' ') + " ");
-  EXPECT_TRUE(coloured(screen, 25, 1, 79, 0, 7));
-  EXPECT_NE(screen.cell(25, 80).bg, 7);
+  EXPECT_TRUE(coloured(screen, 25, 1, 79, pc::Black, pc::LightGrey));
+  EXPECT_NE(screen.cell(25, 80).bg, pc::LightGrey);
   EXPECT_EQ(run.terminal.programsRun().size(), 0u);  // DIR is the shell's own
 
   ScriptRun after;

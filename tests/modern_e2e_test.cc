@@ -27,6 +27,7 @@
 namespace modemenu {
 namespace {
 
+namespace ansi = test::ansi;
 namespace fs = std::filesystem;
 using test::Flight;
 using test::PtyScreen;
@@ -171,12 +172,12 @@ TEST_P(NoColorE2e, ANonEmptyValueGivesMonochromeAndTheWordStillGivesTheVersion) 
   PtyScreen& pty = flight.start(c.args, environment);
   ASSERT_TRUE(flight.showsMainMenu());
   // Light grey throughout, or the light blue frame and the yellow text.
-  EXPECT_EQ(pty.cell(1, 1).fg, c.monochrome ? 7 : 12);
-  EXPECT_EQ(pty.cell(2, 25).fg, c.monochrome ? 7 : 11);
+  EXPECT_EQ(pty.cell(1, 1).fg, c.monochrome ? ansi::White : ansi::BrightBlue);
+  EXPECT_EQ(pty.cell(2, 25).fg, c.monochrome ? ansi::White : ansi::BrightYellow);
   pty.sendFunctionKey(8);
   ASSERT_TRUE(pty.waitUntil([&] { return flight.dir.exists("flown"); }));
   ASSERT_TRUE(flight.showsMainMenu());
-  EXPECT_EQ(pty.cell(1, 1).fg, c.monochrome ? 7 : 12) << "after the flight";
+  EXPECT_EQ(pty.cell(1, 1).fg, c.monochrome ? ansi::White : ansi::BrightBlue) << "after the flight";
   EXPECT_EQ(flight.dir.read("flown"), c.host + "\n");
   pty.sendFunctionKey(10);
   EXPECT_TRUE(flight.endsWithStatusZero());

@@ -22,6 +22,12 @@ namespace modemenu::test {
 
 using std::chrono::milliseconds;
 
+// The terminal's palette as the program chooses from it: ANSI order, 8 and on the bright ones.
+namespace ansi {
+inline constexpr int Black = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, White = 7,
+                     BrightYellow = 11, BrightBlue = 12;
+}  // namespace ansi
+
 // Long enough for a loaded machine; a passing wait returns as soon as its condition holds.
 inline constexpr milliseconds kScreenTimeout{10000};
 

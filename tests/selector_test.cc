@@ -33,6 +33,7 @@ using test::screenPicture;
 using test::TempDir;
 using test::textAt;
 using Outcome = ScriptOutcome;
+namespace pc = test::pc;
 using test::fixture;
 
 constexpr std::chrono::milliseconds kLater{10};  // a key typed after the screen is shown
@@ -108,8 +109,10 @@ struct ProfileCase {
 void PrintTo(const ProfileCase& profile, std::ostream* out) {
   *out << (profile.word[0] ? "monochrome" : "colour");
 }
-const ProfileCase kColourProfile{"", 14, 9, 2, 3, 4, 7};
-const ProfileCase kMonoProfile{"M", 7, 7, 7, 7, 7, 7};
+const ProfileCase kColourProfile{"", pc::Yellow, pc::LightBlue, pc::Green,
+                                 pc::Cyan, pc::Red, pc::LightGrey};
+const ProfileCase kMonoProfile{"M", pc::LightGrey, pc::LightGrey, pc::LightGrey,
+                               pc::LightGrey, pc::LightGrey, pc::LightGrey};
 
 // ---- files ----
 

@@ -111,7 +111,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   for (auto [row, column] : {std::pair{1, 1}, {1, 40}, {3, 80}, {14, 1}, {25, 80}}) {
     PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg, c.frameFg) << row << "," << column;
-    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bg, ansi::Black) << row << "," << column;
     EXPECT_EQ(look.bold, c.bright) << row << "," << column;
   }
 
@@ -123,14 +123,15 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   for (auto [row, column] : {std::pair{2, 25}, {5, 31}, {23, 25}}) {
     PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg, c.textFg) << row << "," << column;
-    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bg, ansi::Black) << row << "," << column;
     EXPECT_EQ(look.bold, c.bright) << row << "," << column;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
-                         ::testing::Values(ColourCase{"xterm-256color", 12, 11, false},
-                                           ColourCase{"xterm", 4, 3, true}),
+                         ::testing::Values(ColourCase{"xterm-256color", ansi::BrightBlue,
+                                                      ansi::BrightYellow, false},
+                                           ColourCase{"xterm", ansi::Blue, ansi::Yellow, true}),
                          [](const auto& info) {
                            return std::string(info.param.term) == "xterm" ? "EightColours"
                                                                           : "SixteenColours";

@@ -56,6 +56,12 @@ Submenu sampleSubmenu(int area);
 // Writes SUBMENU1.DAT..SUBMENU7.DAT with the sample areas.
 void writeSampleMenus(const TempDir& dir);
 
+// The numbers of the PC text palette that the screens use.
+namespace pc {
+inline constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, LightGrey = 7,
+                     LightBlue = 9, Yellow = 14;
+}  // namespace pc
+
 // The screen as 25 rows of its code page 437 bytes, trailing blanks dropped.
 std::vector<std::string> screenRowBytes(const ScreenModel& screen);
 // The same rows as UTF-8 text.
