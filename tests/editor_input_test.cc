@@ -125,14 +125,15 @@ TEST_F(EditorTitle, PromptAndFieldForTheChosenArea) {
 }
 
 TEST_F(EditorTitle, OtherKeysAtTheAreaPromptAreIgnoredAndF10WritesNothing) {
-  for (bool thenF10 : {false, true}) {
-    keys({9, 8, 8, 9});
-    terminal.type("1\r");
-    if (!thenF10) {
-      ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
-    }
-  }
+  // F9 and F8 reach the prompt; the keys after them change nothing there.
+  keys({9, 8, 8, 9});
+  terminal.type("1\r");
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
+
+  // The same keys again at the prompt, then F10: the hub, and no file written.
+  keys({9, 8, 8, 9});
+  terminal.type("1\r");
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
@@ -279,17 +280,20 @@ TEST_F(EditorEntry, HeadingCentredOnTheTitleLengthHalfToEven) {
 }
 
 TEST_F(EditorEntry, OtherKeysInTheKeyLoopChangeNothingAndF10GoesBack) {
-  for (bool thenF10 : {false, true}) {
+  auto otherKeys = [this] {
     keys({9, 1});
     terminal.type("\rq9");
     for (std::uint8_t code : {scan::Down, scan::Del, scan::F12, scan::AltF1}) {
       terminal.feed(extendedKey(code));
     }
-    if (!thenF10) {
-      ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
-    }
-  }
+  };
+  // F9 and F1 open the entry editor; the keys after them change nothing there.
+  otherKeys();
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
+
+  // The same keys again in the entry editor, then F10: the hub.
+  otherKeys();
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));

@@ -57,23 +57,27 @@ TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
 }
 
 TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
-  for (bool thenF10 : {false, true}) {
-    ScriptRun each;
-    each.terminal.feedFunctionKey(9);
-    each.terminal.type("a7\r\x1b");
+  // F9 opens the hub, then keys that are none of its own.
+  auto hubWithOtherKeys = [](ScriptRun<>& run) {
+    run.terminal.feedFunctionKey(9);
+    run.terminal.type("a7\r\x1b");
     for (std::uint8_t code : {scan::Up, scan::Left, scan::Home, scan::F11}) {
-      each.terminal.feed(extendedKey(code));
+      run.terminal.feed(extendedKey(code));
     }
-    if (thenF10) each.terminal.feedFunctionKey(10);
-    ASSERT_EQ(each.run(), Outcome::Waiting);
-    if (!thenF10) {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/main.txt"));
-      EXPECT_EQ(each.session.working.editedSubmenu, "");
-    } else {
-      EXPECT_EQ(textAt(each.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
-      EXPECT_TRUE(coloured(each.screen(), 1, 1, 80, pc::LightBlue, pc::Black));
-    }
-  }
+  };
+
+  ScriptRun unchanged;
+  hubWithOtherKeys(unchanged);
+  ASSERT_EQ(unchanged.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(unchanged.screen()), fixture("editor/main.txt"));
+  EXPECT_EQ(unchanged.session.working.editedSubmenu, "");
+
+  ScriptRun back;
+  hubWithOtherKeys(back);
+  back.terminal.feedFunctionKey(10);
+  ASSERT_EQ(back.run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(back.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  EXPECT_TRUE(coloured(back.screen(), 1, 1, 80, pc::LightBlue, pc::Black));
 }
 
 TEST_F(EditorMain, EmptyAndLongTitlesAsTheMainMenuReadThem) {
@@ -169,18 +173,22 @@ TEST_F(EditorOverview, LeavesTheLoadedAreaAlone) {
 }
 
 TEST_F(EditorOverview, OnlyF1AndF10AreKeys) {
-  for (bool thenF10 : {false, true}) {
-    ScriptRun each;
-    for (int key : {9, 9, 9, 2}) each.terminal.feedFunctionKey(key);
-    each.terminal.type("x\r");
-    if (thenF10) each.terminal.feedFunctionKey(10);
-    ASSERT_EQ(each.run(), Outcome::Waiting);
-    if (thenF10) {
-      expectHub(each.screen());
-    } else {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/overview.txt"));
-    }
-  }
+  // F9 twice opens the overview, then keys that are none of its own.
+  auto overviewWithOtherKeys = [](ScriptRun<>& run) {
+    for (int key : {9, 9, 9, 2}) run.terminal.feedFunctionKey(key);
+    run.terminal.type("x\r");
+  };
+
+  ScriptRun unchanged;
+  overviewWithOtherKeys(unchanged);
+  ASSERT_EQ(unchanged.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(unchanged.screen()), fixture("editor/overview.txt"));
+
+  ScriptRun back;
+  overviewWithOtherKeys(back);
+  back.terminal.feedFunctionKey(10);
+  ASSERT_EQ(back.run(), Outcome::Waiting);
+  expectHub(back.screen());
 }
 
 TEST_F(EditorOverview, LongNameInTheLastStripWrapsAndScrollsFromRow24) {
