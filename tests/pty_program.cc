@@ -160,7 +160,9 @@ std::string PtyProgram::read(std::chrono::milliseconds timeout) {
   return bytes;
 }
 
-void PtyProgram::feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+void PtyProgram::feed(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
 
 PtyProgram::CellLook PtyProgram::cell(int row, int column) const {
   VTermScreenCell cell{};
