@@ -10,8 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
@@ -23,28 +22,21 @@ using test::TempDir;
 
 class E2ePaths : public ::testing::Test {
  protected:
-  void SetUp() override { test::writeSampleMenus(dir); }
-
-  void start(std::vector<std::string> args = {}) {
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.args = std::move(args);
-    options.directory = dir.path();
-    pty.emplace(options);
-  }
+  void start(std::vector<std::string> args = {}) { flight.start(std::move(args)); }
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
+    return flight.shows(row, column, text);
   }
   ::testing::AssertionResult showsMainMenu() { return shows(23, 25, "F10:  EXIT TO DOS"); }
-  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
+  ::testing::AssertionResult endsWithStatusZero() { return flight.endsWithStatusZero(); }
   void expectColours(int row, int column, int fg, int bg) {
     const PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg.value_or(ansi::White), fg) << row << "," << column;
     EXPECT_EQ(look.bg.value_or(ansi::Black), bg) << row << "," << column;
   }
 
-  TempDir dir;
-  std::optional<PtyScreen> pty;
+  test::Flight flight;
+  const TempDir& dir = flight.dir;
+  std::optional<PtyScreen>& pty = flight.pty;
 };
 
 TEST_F(E2ePaths, MonochromeFlightUnderVersion3) {

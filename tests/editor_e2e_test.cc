@@ -7,8 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
@@ -21,19 +20,15 @@ using namespace std::chrono_literals;
 class EditorE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::writeSampleMenus(dir);
     for (const char* mode : {"CIRCUIT.MOD", "ZULU.MOD"}) dir.write(mode, "x");
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.directory = dir.path();
-    pty.emplace(options);
-    ASSERT_TRUE(shows(2, 25, "FLIGHT SIMULATOR MODE SELECTOR"));
+    flight.start();
+    ASSERT_TRUE(flight.showsMainMenu());
   }
 
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
+    return flight.shows(row, column, text);
   }
-  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
+  ::testing::AssertionResult endsWithStatusZero() { return flight.endsWithStatusZero(); }
   void openEditor() {
     pty->sendFunctionKey(9);
     ASSERT_TRUE(shows(2, 26, "FLIGHT SIMULATOR MENU EDITOR"));
@@ -44,8 +39,9 @@ class EditorE2e : public ::testing::Test {
     EXPECT_TRUE(endsWithStatusZero());
   }
 
-  TempDir dir;
-  std::optional<PtyScreen> pty;
+  test::Flight flight;
+  const TempDir& dir = flight.dir;
+  std::optional<PtyScreen>& pty = flight.pty;
 };
 
 TEST_F(EditorE2e, EditAnEntryThenDeleteAnother) {

@@ -4,8 +4,9 @@
 
 namespace modemenu::test {
 
-Flight::Flight() {
+Flight::Flight(Hosts hosts) {
   writeSampleMenus(dir);
+  if (hosts == Hosts::None) return;
   for (const char* host : {"FS3", "FS4"}) {
     dir.write(host, std::string("#!/bin/sh\necho ") + host + " >> flown\n"
                     "while [ -e hold ] && [ ! -e go ]; do sleep 0.02; done\n");

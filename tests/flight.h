@@ -1,7 +1,7 @@
 #pragma once
 
-// A flight directory with the seven sample areas and stand-in hosts, and the menu (or
-// another program) started in it on a pseudo-terminal.
+// A flight directory with the seven sample areas (and stand-in hosts if asked), and the menu
+// (or another program) started in it on a pseudo-terminal.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,11 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 
 class Flight {
  public:
-  // Each stand-in host, FS3 and FS4, notes its version in "flown"; while "hold" exists it
-  // stays until "go" does.
-  Flight();
+  // StandIns: each host, FS3 and FS4, notes its version in "flown"; while "hold" exists it
+  // stays until "go" does. None: no host, until writeHost.
+  enum class Hosts { None, StandIns };
+
+  explicit Flight(Hosts hosts = Hosts::None);
 
   // The menu with `args`, or `program`, in the flight directory on a terminal of `rows` x
   // `columns`; the flight keeps it as `pty` until the next start.

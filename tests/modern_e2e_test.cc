@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OptionsE2eTerminal, AnOptionIsAnsweredBeforeTheTerminalIsTouched) {
   for (const char* option : {"--version", "--x"}) {
     SCOPED_TRACE(option);
-    Flight flight;
+    Flight flight{Flight::Hosts::StandIns};
     PtyScreen& pty = flight.start({option});
     std::optional<int> status = pty.waitForExit();
     ASSERT_TRUE(status);
@@ -166,7 +166,7 @@ TEST_P(NoColorE2e, ANonEmptyValueGivesMonochromeAndTheWordStillGivesTheVersion) 
   const NoColorCase& c = GetParam();
   // The user running the tests may set NO_COLOR; the harness keeps it from the program.
   ScopedVariable users("NO_COLOR", "1");
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
   std::map<std::string, std::optional<std::string>> environment;
   if (c.noColor) environment["NO_COLOR"] = *c.noColor;
   PtyScreen& pty = flight.start(c.args, environment);
@@ -212,7 +212,7 @@ class MouseE2e : public ::testing::Test {
     EXPECT_EQ(pty().screenText(), before) << "click at " << row << "," << column;
   }
 
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
 };
 
 TEST_F(MouseE2e, LabelsOfTheMenusPressTheirKeysAndTextFromTheFilesDoesNot) {
@@ -280,7 +280,7 @@ TEST_F(MouseE2e, OverviewKeyLineAndTheListingsAnyKeyWait) {
 }
 
 TEST(MouseE2eLargerTerminal, AClickCountsWhereThePictureStands) {
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
   PtyScreen& pty = flight.start({}, {}, 31, 100);
   // (31 - 25) / 2 = 3 rows and (100 - 80) / 2 = 10 columns above and left of the picture.
   ASSERT_TRUE(flight.shows(5, 35, kMenuTitle));
@@ -303,7 +303,7 @@ void PrintTo(const MouseEndCase& c, std::ostream* out) { *out << c.name; }
 class MouseE2eEnds : public ::testing::TestWithParam<MouseEndCase> {};
 
 TEST_P(MouseE2eEnds, ReportingIsTurnedOffOnEveryEnd) {
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
   ASSERT_TRUE(pty.mouseReporting());
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Alt and Esc digits ----
 
 TEST(KeyShortcutsE2e, AltAndEscDigitsPressFunctionKeysAndALateDigitDoesNot) {
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
   pty.sendCharacter('2', VTERM_MOD_ALT);
@@ -372,7 +372,7 @@ TEST(KeyShortcutsE2e, AltAndEscDigitsPressFunctionKeysAndALateDigitDoesNot) {
 }
 
 TEST(KeyShortcutsE2e, LineEntryKeepsEscAndDigits) {
-  Flight flight;
+  Flight flight{Flight::Hosts::StandIns};
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
   for (int key : {9, 8, 6}) pty.sendFunctionKey(key);
