@@ -34,6 +34,19 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
+// What a program run without a terminal wrote and how it ended.
+struct Captured {
+  int status = -1;  // the waitpid status
+  std::string out;
+  std::string err;
+};
+// Runs `program` with `args`, its input empty and its two outputs caught apart.
+Captured runCaptured(const std::string& program, const std::vector<std::string>& args);
+// The wait status is an exit with `code`.
+::testing::AssertionResult exitedWith(int status, int code);
+// The bytes of the file at `path`, empty if it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
 bool inChild(const std::function<bool()>& body);

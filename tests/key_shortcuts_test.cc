@@ -1,13 +1,8 @@
-// Our own additions for today's terminals, on the script terminal and in the screen model:
-// the command line's options and NO_COLOR, the labels a click presses, the other ways to
-// press F1..F10, and the pictures drawn from the screen model.
+// The labels a click presses and the other ways to press F1..F10 (Alt and Esc with a digit),
+// on the script terminal and in the screen model.
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "console/terminal/svg_picture.h"
-#include "startup/command_line.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -17,94 +12,6 @@ using std::chrono::milliseconds;
 using test::TempDir;
 using test::textAt;
 using Outcome = ScriptOutcome;
-using Request = CommandLine::Request;
-
-// ---- the command line ----
-
-struct CommandCase {
-  std::vector<std::string> words;
-  Request request;
-  std::string word;
-  std::string unknownOption;
-};
-
-TEST(CommandLineOptions, OptionsStartWithTwoDashesAndTheFirstOneDecides) {
-  const CommandCase cases[] = {
-      {{}, Request::Menu, "", ""},
-      {{"m", "3"}, Request::Menu, "m 3", ""},
-      {{"", "M3"}, Request::Menu, " M3", ""},  // joined as before; commandTail drops the blank
-      {{"-3"}, Request::Menu, "-3", ""},
-      {{"--help"}, Request::Help, "", ""},
-      {{"M3", "--version"}, Request::Version, "M3", ""},
-      {{"--help", "--bogus"}, Request::Help, "", ""},
-      {{"M", "--bogus", "--help", "3"}, Request::UnknownOption, "M 3", "--bogus"},
-      {{"--"}, Request::UnknownOption, "", "--"},
-      {{"--HELP"}, Request::UnknownOption, "", "--HELP"},
-  };
-  for (const CommandCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    const CommandLine line = readCommandLine(c.words);
-    EXPECT_EQ(line.request, c.request);
-    EXPECT_EQ(line.word, c.word);
-    EXPECT_EQ(line.unknownOption, c.unknownOption);
-  }
-}
-
-TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
-  struct Case {
-    std::vector<std::string> words;
-    std::optional<int> status;
-    std::string out;  // the start of what is written there
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"M3"}, std::nullopt, "", ""},
-      {{"--help"}, 0, "Usage: modemenu [--help] [--version] [WORD]\n", ""},
-      {{"--version"}, 0, std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
-      {{"--x"}, 2, "", "modemenu: unknown option '--x'; see 'modemenu --help'\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    std::ostringstream out, err;
-    EXPECT_EQ(answerOption(readCommandLine(c.words), out, err), c.status);
-    EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
-    if (c.out.empty()) {
-      EXPECT_EQ(out.str(), "");
-    }
-    EXPECT_EQ(err.str(), c.err);
-  }
-}
-
-TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
-  std::ostringstream out, err;
-  answerOption(readCommandLine({"--help"}), out, err);
-  for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
-                           "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
-                           "current directory", "PATH", "without a shell"}) {
-    EXPECT_NE(out.str().find(part), std::string::npos) << part;
-  }
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-}
-
-TEST(NoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
-  struct Case {
-    const char* tail;
-    const char* noColor;
-    std::string displayMode;
-    int version;
-  };
-  for (const Case& c : {Case{"", nullptr, "C", 4}, Case{"", "", "C", 4}, Case{"", "1", "", 4},
-                        Case{"3", "yes", "", 3}, Case{"M3", nullptr, "", 3},
-                        Case{"M", "", "", 4}}) {
-    SCOPED_TRACE(std::string(c.tail) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
-    const StartupSettings settings = withNoColor(settingsFromCommandTail(c.tail), c.noColor);
-    EXPECT_EQ(settings.displayMode, c.displayMode);
-    EXPECT_EQ(settings.simulatorVersion, c.version);
-  }
-}
-
-// ---- key labels ----
 
 TEST(KeyTags, CellsTakeTheTagInForceAndKeepItAsTheyScrollOrAreOverwritten) {
   ScreenModel screen;
@@ -310,48 +217,6 @@ TEST(KeyShortcutsOnScreens, MenusTakeAltAndEscDigitsWhileLineEntryAndQuestionsKe
   EXPECT_EQ(dir.read("SUBMENU4.DAT").substr(0, 4), "12\r\n");
   EXPECT_EQ(dir.read("SUBMENU1.DAT"), area1);
   EXPECT_TRUE(t.scriptDone());
-}
-
-// ---- pictures ----
-
-TEST(Pictures, CellsBecomeGlyphsOnTheirBackgroundsAndBoxLinesThatJoin) {
-  ScreenModel screen;
-  screen.setColour(9, 0);
-  screen.writeCell(1, 1, 201);  // the frame's top left corner
-  screen.setColour(30, 1);      // blinking yellow on blue, drawn steady
-  screen.moveCursor(2, 3);
-  screen.printText("A<&");
-  screen.setColour(7, 0);
-  screen.moveCursor(3, 80);
-  screen.printText("\x01");
-  const std::string svg = svgPicture(screen, "Sample & more");
-
-  for (const char* part :
-       {"width=\"800\" height=\"500\"", "<title>Sample &amp; more</title>",
-        "<rect x=\"20\" y=\"20\" width=\"30\" height=\"20\" fill=\"#0000AA\"/>",
-        "<g fill=\"#FFFF55\"><text x=\"20\" y=\"35\">A</text><text x=\"30\" y=\"35\">&lt;</text>"
-        "<text x=\"40\" y=\"35\">&amp;</text></g>",
-        "<g fill=\"#AAAAAA\"><text x=\"790\" y=\"55\">\u263A</text></g>",
-        // Two strokes along each arm of the corner, outer and inner, to the cell's edges.
-        "stroke=\"#5555FF\" d=\"M3 8V20M7 12V20M3 8H10M7 12H10\""}) {
-    EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
-  }
-  EXPECT_EQ(svg.find("\u2554"), std::string::npos) << "the corner is drawn, not written";
-  // Black cells are left to the picture's own background.
-  EXPECT_EQ(svg.find("fill=\"#000000\""), svg.rfind("fill=\"#000000\""));
-}
-
-TEST(Pictures, NeighbouringBoxGlyphsMakeUnbrokenLines) {
-  ScreenModel screen;
-  for (int column = 1; column <= 3; ++column) screen.writeCell(1, column, 205);  // ═══
-  screen.writeCell(2, 1, 186);                                                   // ║
-  screen.writeCell(3, 1, 204);                                                   // ╠
-  const std::string svg = svgPicture(screen, "lines");
-  // ═ along 30 pixels: one stroke for each of its two lines.
-  EXPECT_NE(svg.find("M0 8H30M0 12H30"), std::string::npos) << svg;
-  // ║ above ╠: the left line runs on through both cells; the right one breaks for the arm.
-  EXPECT_NE(svg.find("M3 20V60M7 20V48M7 52V60"), std::string::npos) << svg;
-  EXPECT_NE(svg.find("M7 48H10M7 52H10"), std::string::npos) << svg;
 }
 
 }  // namespace
