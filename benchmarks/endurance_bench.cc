@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "screens/script_run.h"
 #include "menufiles/submenu_file.h"
-#include "screens/session.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -32,15 +30,10 @@ void BM_MainMenuUnderAHugeTitle(benchmark::State& state) {
   test::TempDir dir;
   writeAreasUnderAHugeTitle(dir, bytes);
   for (auto _ : state) {
-    ScriptTerminal terminal;
-    Console console(terminal, "");
-    Session session(console, settingsFromCommandTail(console.commandTail()));
-    try {
-      runScreens(session, setUpProfile(session));
-    } catch (const ScriptTerminal::Exhausted&) {
-    }
+    ScriptRun run;
+    run.run();
     // The menu waits for a key with its last line drawn.
-    std::string lastLine = console.screen().rowBytes(23).substr(24, 17);
+    std::string lastLine = run.screen().rowBytes(23).substr(24, 17);
     if (lastLine != "F10:  EXIT TO DOS") state.SkipWithError("the main menu did not come up");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -42,9 +42,9 @@ void runScreen(benchmark::State& state, Screen screen, int row, int column,
                const std::string& text) {
   fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    test::ScriptRun run;
+    ScriptRun run;
     setUpProfile(run.session);
-    if (run.runFrom(screen) != test::ScriptRun::Outcome::Waiting ||
+    if (run.runFrom(screen) != ScriptOutcome::Waiting ||
         run.screen().rowBytes(row).substr(column - 1, text.size()) != text) {
       state.SkipWithError("the screen did not come up");
       break;

@@ -17,21 +17,13 @@
 #include "console/console.h"
 #include "console/terminal/script_terminal.h"
 #include "menufiles/submenu_file.h"
+#include "temp_dir.h"
 
 namespace modemenu::fuzz {
 
-// Makes a fresh directory under the system's temporary one and moves into it. The fuzzer
-// runs for the life of the process, so the directory goes when the process does.
-inline void enterPrivateDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "modemenu-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  std::filesystem::current_path(pattern);
-  static const std::filesystem::path made = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(made, ignored);
-  });
-}
+// Makes a fresh temporary directory and moves into it. The fuzzer runs for the life of the
+// process, so the directory goes when the process does.
+inline void enterPrivateDirectory() { static const test::TempDir directory; }
 
 // Removes every entry of the current directory, read-only ones included.
 inline void emptyDirectory() {

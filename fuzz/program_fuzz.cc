@@ -20,11 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "screens/script_run.h"
 #include "fuzz_support.h"
 #include "menufiles/submenu_file.h"
-#include "screens/session.h"
 
 using namespace modemenu;
 
@@ -199,18 +197,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t laidOut = layOutDirectory(data, size);
-  CheckingTerminal terminal;
+  ScriptRun<CheckingTerminal> run(kCommandLines[data[0] & 3]);
+  CheckingTerminal& terminal = run.terminal;
   terminal.setExecutePrograms(false);
   for (std::size_t at = 1 + laidOut; at < size;) at += feedKey(terminal, data + at, size - at);
 
-  Console console(terminal, kCommandLines[data[0] & 3]);
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  SaveChecker checker(session);
+  SaveChecker checker(run.session);
   terminal.beforeKeys = [&checker] { checker.check(); };
-  try {
-    runScreens(session, setUpProfile(session));
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
+  run.run();
   checker.check();
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     if (entry.path().filename().string().starts_with(".modemenu-")) {

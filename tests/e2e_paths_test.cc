@@ -10,42 +10,33 @@
 #include <optional>
 #include <string>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ansi = test::ansi;
 using test::PtyScreen;
 using test::TempDir;
 
-constexpr int kAnsiBlack = 0, kAnsiRed = 1, kAnsiWhite = 7;
-
 class E2ePaths : public ::testing::Test {
  protected:
-  void SetUp() override { test::writeSampleMenus(dir); }
-
-  void start(std::vector<std::string> args = {}) {
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.args = std::move(args);
-    options.directory = dir.path();
-    pty.emplace(options);
-  }
+  void start(std::vector<std::string> args = {}) { flight.start(std::move(args)); }
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
+    return flight.shows(row, column, text);
   }
   ::testing::AssertionResult showsMainMenu() { return shows(23, 25, "F10:  EXIT TO DOS"); }
-  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
+  ::testing::AssertionResult endsWithStatusZero() { return flight.endsWithStatusZero(); }
   void expectColours(int row, int column, int fg, int bg) {
     const PtyScreen::CellLook look = pty->cell(row, column);
-    EXPECT_EQ(look.fg.value_or(kAnsiWhite), fg) << row << "," << column;
-    EXPECT_EQ(look.bg.value_or(kAnsiBlack), bg) << row << "," << column;
+    EXPECT_EQ(look.fg.value_or(ansi::White), fg) << row << "," << column;
+    EXPECT_EQ(look.bg.value_or(ansi::Black), bg) << row << "," << column;
   }
 
-  TempDir dir;
-  std::optional<PtyScreen> pty;
+  test::Flight flight;
+  const TempDir& dir = flight.dir;
+  std::optional<PtyScreen>& pty = flight.pty;
 };
 
 TEST_F(E2ePaths, MonochromeFlightUnderVersion3) {
@@ -58,13 +49,13 @@ TEST_F(E2ePaths, MonochromeFlightUnderVersion3) {
   ASSERT_TRUE(showsMainMenu());
   // Every colour role is white: the frame, the text and the menu's lines.
   for (auto [row, column] : {std::pair{1, 1}, {2, 25}, {11, 31}, {25, 80}}) {
-    expectColours(row, column, kAnsiWhite, kAnsiBlack);
+    expectColours(row, column, ansi::White, ansi::Black);
   }
 
   pty->sendFunctionKey(4);
   ASSERT_TRUE(shows(7, 5, "F2:   DESCRIPTION 4_2"));
-  expectColours(1, 1, kAnsiWhite, kAnsiBlack);
-  expectColours(7, 11, kAnsiWhite, kAnsiBlack);
+  expectColours(1, 1, ansi::White, ansi::Black);
+  expectColours(7, 11, ansi::White, ansi::Black);
   pty->sendFunctionKey(2);
   ASSERT_TRUE(pty->waitForText("HOST 3 IS FLYING")) << pty->screenText();
   EXPECT_EQ(dir.read("host.log"), "A4_2    .\r\n");
@@ -111,8 +102,8 @@ TEST_F(E2ePaths, LastAreaFileMissingAtStartUpEndsWithStatusZeroAfterAKey) {
   ASSERT_TRUE(shows(17, 25, "HIT ANY KEY TO RETURN TO DOS"));
   EXPECT_EQ(pty->textAt(10, 9, 55), "YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT");
   EXPECT_EQ(pty->textAt(12, 9, 23), "SIMULATOR SUBDIRECTORY.");
-  expectColours(10, 9, kAnsiRed, kAnsiBlack);
-  expectColours(17, 25, kAnsiWhite, kAnsiBlack);
+  expectColours(10, 9, ansi::Red, ansi::Black);
+  expectColours(17, 25, ansi::White, ansi::Black);
   for (int row : {1, 2, 5, 25}) EXPECT_EQ(pty->textAt(row, 1, 80), std::string(80, ' ')) << row;
   EXPECT_FALSE(pty->exited());
   pty->sendKeys(" ");

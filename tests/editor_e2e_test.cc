@@ -7,34 +7,28 @@
 #include <chrono>
 #include <string>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
 
+namespace ansi = test::ansi;
 using test::PtyScreen;
 using test::TempDir;
 using namespace std::chrono_literals;
 
-constexpr int kAnsiBlack = 0, kAnsiRed = 1, kAnsiGreen = 2, kAnsiWhite = 7;
-
 class EditorE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::writeSampleMenus(dir);
     for (const char* mode : {"CIRCUIT.MOD", "ZULU.MOD"}) dir.write(mode, "x");
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.directory = dir.path();
-    pty.emplace(options);
-    ASSERT_TRUE(shows(2, 25, "FLIGHT SIMULATOR MODE SELECTOR"));
+    flight.start();
+    ASSERT_TRUE(flight.showsMainMenu());
   }
 
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
+    return flight.shows(row, column, text);
   }
-  ::testing::AssertionResult endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
+  ::testing::AssertionResult endsWithStatusZero() { return flight.endsWithStatusZero(); }
   void openEditor() {
     pty->sendFunctionKey(9);
     ASSERT_TRUE(shows(2, 26, "FLIGHT SIMULATOR MENU EDITOR"));
@@ -45,22 +39,23 @@ class EditorE2e : public ::testing::Test {
     EXPECT_TRUE(endsWithStatusZero());
   }
 
-  TempDir dir;
-  std::optional<PtyScreen> pty;
+  test::Flight flight;
+  const TempDir& dir = flight.dir;
+  std::optional<PtyScreen>& pty = flight.pty;
 };
 
 TEST_F(EditorE2e, EditAnEntryThenDeleteAnother) {
   openEditor();
   pty->sendFunctionKey(2);
   ASSERT_TRUE(shows(2, 34, "EDIT AREA 2"));
-  EXPECT_EQ(pty->cell(1, 1).fg, kAnsiRed);
-  EXPECT_EQ(pty->cell(5, 5).fg, kAnsiGreen);
+  EXPECT_EQ(pty->cell(1, 1).fg, ansi::Red);
+  EXPECT_EQ(pty->cell(5, 5).fg, ansi::Green);
 
   pty->sendFunctionKey(3);
   ASSERT_TRUE(
       shows(23, 6, "ENTER THE F3 FILENAME (8 CHARACTERS, NO EXTENSION) OR ENTER TO DELETE:"));
   const PtyScreen::CellLook field = pty->cell(24, 40);
-  EXPECT_TRUE(field.bg.value_or(-1) == kAnsiWhite || field.reverse) << pty->screenText();
+  EXPECT_TRUE(field.bg.value_or(-1) == ansi::White || field.reverse) << pty->screenText();
   pty->sendKeys("circuit\r");
   ASSERT_TRUE(shows(23, 18, "NEW F3 DESCRIPTION: (68 CHARACTERS MAXIMUM):"));
   pty->sendKeys("Left hand circuit\r");
@@ -74,7 +69,7 @@ TEST_F(EditorE2e, EditAnEntryThenDeleteAnother) {
   ASSERT_TRUE(shows(23, 6, "ENTER THE F4"));
   pty->sendKeys("\r");
   ASSERT_TRUE(shows(23, 24, "DO YOU WANT TO DELETE F4 ? (Y/N)"));
-  EXPECT_EQ(pty->cell(23, 24).fg, kAnsiRed);
+  EXPECT_EQ(pty->cell(23, 24).fg, ansi::Red);
   pty->sendKeys("y");
   ASSERT_TRUE(shows(11, 5, "F4:   ........"));
   expected.entries[3] = {"........", ""};
@@ -90,7 +85,7 @@ TEST_F(EditorE2e, MissingModeFileOffersToSaveAnyway) {
   pty->sendKeys("nomode\rlater\r");
   ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
   EXPECT_EQ(pty->textAt(10, 9, 58), "THE MODE FILE NOMODE WAS NOT FOUND IN THE FLIGHT SIMULATOR");
-  EXPECT_EQ(pty->cell(10, 23).fg, kAnsiWhite);
+  EXPECT_EQ(pty->cell(10, 23).fg, ansi::White);
   pty->sendKeys("n");
   ASSERT_TRUE(shows(2, 25, "FLIGHT SIMULATOR MODE SELECTOR"));
   EXPECT_EQ(dir.read("SUBMENU1.DAT"), test::submenuBytes(test::sampleSubmenu(1)));
@@ -106,7 +101,7 @@ TEST_F(EditorE2e, RenameAnAreaAfterACommaIsRefused) {
   ASSERT_TRUE(shows(22, 14, "ENTER NEW MENU TITLE FOR F5 (40 CHARACTERS MAXIMUM):"));
   pty->sendKeys("Night, flying\r");
   ASSERT_TRUE(shows(22, 18, "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE"));
-  EXPECT_EQ(pty->cell(22, 18).fg, kAnsiRed);
+  EXPECT_EQ(pty->cell(22, 18).fg, ansi::Red);
   const auto refused = std::chrono::steady_clock::now();
   ASSERT_TRUE(shows(22, 14, "ENTER NEW MENU TITLE FOR F5"));
   EXPECT_GT(std::chrono::steady_clock::now() - refused, 1500ms);  // the 2-second message
@@ -134,8 +129,8 @@ TEST_F(EditorE2e, OverviewThenTheDirectoryListing) {
   EXPECT_NE(listing.find("CIRCUIT.MOD"), std::string::npos) << listing;
   EXPECT_NE(listing.find("ZULU.MOD"), std::string::npos) << listing;
   const PtyScreen::CellLook bar = pty->cell(25, 1);
-  EXPECT_TRUE(bar.bg.value_or(-1) == kAnsiWhite || bar.reverse) << listing;
-  EXPECT_EQ(bar.fg.value_or(kAnsiBlack), kAnsiBlack);
+  EXPECT_TRUE(bar.bg.value_or(-1) == ansi::White || bar.reverse) << listing;
+  EXPECT_EQ(bar.fg.value_or(ansi::Black), ansi::Black);
 
   pty->sendFunctionKey(3);
   ASSERT_TRUE(shows(2, 26, "FLIGHT SIMULATOR MENU EDITOR"));

@@ -13,11 +13,13 @@
 namespace modemenu {
 namespace {
 
+namespace pc = test::pc;
+
 using test::screenPicture;
 using test::textAt;
 using test::fixture;
 using test::coloured;
-using Outcome = test::ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using namespace std::chrono_literals;
 
 // The script terminal that also keeps every picture it was asked to show, with the time on
@@ -50,14 +52,7 @@ class EditorInput : public ::testing::Test {
     test::writeSampleMenus(dir);
     for (const char* mode : {"ABC", "ABCDEFGH", "NEW"}) dir.write(std::string(mode) + ".MOD", "");
   }
-  Outcome run() {
-    try {
-      runScreens(session, setUpProfile(session));
-      return Outcome::Ended;
-    } catch (const ScriptTerminal::Exhausted&) {
-      return Outcome::Waiting;
-    }
-  }
+  Outcome run() { return program.run(); }
   void keys(std::initializer_list<int> functionKeys) {
     for (int n : functionKeys) terminal.feedFunctionKey(n);
   }
@@ -89,18 +84,20 @@ class EditorInput : public ::testing::Test {
     const RecordingTerminal::Shot* shot = terminal.shotWith(row, column, message, &shown);
     ASSERT_NE(shot, nullptr) << message;
     const int length = static_cast<int>(message.size());
-    EXPECT_TRUE(coloured(shot->screen, row, column, length, 4, 0));
-    EXPECT_TRUE(coloured(shot->screen, row, 5, column - 5, 2, 0));
+    EXPECT_TRUE(coloured(shot->screen, row, column, length, pc::Red, pc::Black));
+    EXPECT_TRUE(coloured(shot->screen, row, 5, column - 5, pc::Green, pc::Black));
     EXPECT_EQ(textAt(shot->screen, row, 5, column - 5), std::string(column - 5, ' '));
-    EXPECT_TRUE(coloured(shot->screen, row, column + length, 78 - column - length, 2, 0));
+    EXPECT_TRUE(coloured(shot->screen, row, column + length, 78 - column - length, pc::Green,
+                         pc::Black));
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(shown).count(),
               static_cast<long long>(36 * 1'000'000 / 18.2));
   }
 
   test::TempDir dir;
-  RecordingTerminal terminal;
-  Console console{terminal, ""};
-  Session session{console, settingsFromCommandTail("")};
+  ScriptRun<RecordingTerminal> program;
+  RecordingTerminal& terminal = program.terminal;
+  Console& console = program.console;
+  Session& session = program.session;
 };
 
 class EditorTitle : public EditorInput {};
@@ -109,33 +106,34 @@ TEST_F(EditorTitle, AreaPromptOverTheLowerRowsOfTheHub) {
   keys({9, 8});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
-  EXPECT_TRUE(coloured(screen(), 19, 5, 70, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 23, 5, 7, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 23, 12, 56, 7, 0));
-  EXPECT_TRUE(coloured(screen(), 23, 68, 7, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 2, 26, 28, 2, 0));
+  EXPECT_TRUE(coloured(screen(), 19, 5, 70, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 23, 5, 7, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 23, 12, 56, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 23, 68, 7, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 2, 26, 28, pc::Green, pc::Black));
 }
 
 TEST_F(EditorTitle, PromptAndFieldForTheChosenArea) {
   keys({9, 8, 3});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/title_prompt.txt"));
-  EXPECT_TRUE(coloured(screen(), 22, 5, 70, 7, 0));
-  EXPECT_TRUE(coloured(screen(), 23, 12, 8, 7, 0));
-  EXPECT_TRUE(coloured(screen(), 23, 20, 40, 0, 7));
-  EXPECT_TRUE(coloured(screen(), 23, 60, 15, 7, 0));
+  EXPECT_TRUE(coloured(screen(), 22, 5, 70, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 23, 12, 8, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 23, 20, 40, pc::Black, pc::LightGrey));
+  EXPECT_TRUE(coloured(screen(), 23, 60, 15, pc::LightGrey, pc::Black));
   EXPECT_EQ(session.working.editedSubmenu, 3);
 }
 
 TEST_F(EditorTitle, OtherKeysAtTheAreaPromptAreIgnoredAndF10WritesNothing) {
-  for (bool thenF10 : {false, true}) {
-    keys({9, 8, 8, 9});
-    terminal.type("1\r");
-    if (!thenF10) {
-      ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
-    }
-  }
+  // F9 and F8 reach the prompt; the keys after them change nothing there.
+  keys({9, 8, 8, 9});
+  terminal.type("1\r");
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/title_area_prompt.txt"));
+
+  // The same keys again at the prompt, then F10: the hub, and no file written.
+  keys({9, 8, 8, 9});
+  terminal.type("1\r");
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
@@ -257,11 +255,11 @@ TEST_F(EditorEntry, ListsTheLoadedAreaInsideTheFrame) {
   keys({9, 1});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
-  EXPECT_TRUE(coloured(screen(), 1, 1, 80, 4, 0));
-  EXPECT_TRUE(coloured(screen(), 2, 34, 11, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 21, 5, 10, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 22, 11, 15, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 24, 5, 72, 7, 0));
+  EXPECT_TRUE(coloured(screen(), 1, 1, 80, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 2, 34, 11, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 21, 5, 10, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 22, 11, 15, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 24, 5, 72, pc::LightGrey, pc::Black));
   EXPECT_EQ(session.route.run, missingSubmenuRoute);
 }
 
@@ -282,17 +280,20 @@ TEST_F(EditorEntry, HeadingCentredOnTheTitleLengthHalfToEven) {
 }
 
 TEST_F(EditorEntry, OtherKeysInTheKeyLoopChangeNothingAndF10GoesBack) {
-  for (bool thenF10 : {false, true}) {
+  auto otherKeys = [this] {
     keys({9, 1});
     terminal.type("\rq9");
     for (std::uint8_t code : {scan::Down, scan::Del, scan::F12, scan::AltF1}) {
       terminal.feed(extendedKey(code));
     }
-    if (!thenF10) {
-      ASSERT_EQ(run(), Outcome::Waiting);
-      EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
-    }
-  }
+  };
+  // F9 and F1 open the entry editor; the keys after them change nothing there.
+  otherKeys();
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(screen()), fixture("editor/entry.txt"));
+
+  // The same keys again in the entry editor, then F10: the hub.
+  otherKeys();
   keys({10});
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/main.txt"));
@@ -302,18 +303,19 @@ TEST_F(EditorEntry, FileNamePromptInTheColoursInForceOverAWhiteField) {
   chooseEntry(3);
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_filename_prompt.txt"));
-  EXPECT_TRUE(coloured(screen(), 23, 6, 71, 7, 0));
-  EXPECT_TRUE(coloured(screen(), 24, 5, 31, 7, 0));
-  EXPECT_TRUE(coloured(screen(), 24, 36, 8, 0, 7));
-  EXPECT_TRUE(coloured(screen(), 24, 44, 34, 7, 0));
+  EXPECT_TRUE(coloured(screen(), 23, 6, 71, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 24, 5, 31, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 24, 36, 8, pc::Black, pc::LightGrey));
+  EXPECT_TRUE(coloured(screen(), 24, 44, 34, pc::LightGrey, pc::Black));
   EXPECT_EQ(screen().cursorRow(), 24);
   EXPECT_EQ(screen().cursorColumn(), 36);
 
   chooseEntry(3);
   terminal.type("abc");
   ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_TRUE(coloured(screen(), 24, 36, 3, 2, 0));  // typed text in textFg on textBg
-  EXPECT_TRUE(coloured(screen(), 24, 39, 5, 0, 7));
+  // The typed text in textFg on textBg.
+  EXPECT_TRUE(coloured(screen(), 24, 36, 3, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 24, 39, 5, pc::Black, pc::LightGrey));
 }
 
 TEST_F(EditorEntry, DescriptionPromptKeepsTheNameAndPaintsTheLongField) {
@@ -321,8 +323,8 @@ TEST_F(EditorEntry, DescriptionPromptKeepsTheNameAndPaintsTheLongField) {
   enter("abc");
   ASSERT_EQ(run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_description_prompt.txt"));
-  EXPECT_TRUE(coloured(screen(), 23, 5, 72, 2, 0));
-  EXPECT_TRUE(coloured(screen(), 24, 7, 68, 0, 7));
+  EXPECT_TRUE(coloured(screen(), 23, 5, 72, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen(), 24, 7, 68, pc::Black, pc::LightGrey));
   EXPECT_EQ(screen().cursorColumn(), 7);
 }
 
@@ -384,9 +386,9 @@ TEST_F(EditorEntry, LongOrUnreadableFileNamesAreRefusedAndAskedAgain) {
     expectRefusal(24, 13, c.message);
     // The same prompt again, now in textFg on textBg.
     EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_filename_prompt.txt")) << c.typed;
-    EXPECT_TRUE(coloured(screen(), 23, 6, 71, 2, 0));
-    EXPECT_TRUE(coloured(screen(), 24, 5, 31, 2, 0));
-    EXPECT_TRUE(coloured(screen(), 24, 36, 8, 0, 7));
+    EXPECT_TRUE(coloured(screen(), 23, 6, 71, pc::Green, pc::Black));
+    EXPECT_TRUE(coloured(screen(), 24, 5, 31, pc::Green, pc::Black));
+    EXPECT_TRUE(coloured(screen(), 24, 36, 8, pc::Black, pc::LightGrey));
     EXPECT_EQ(area(1), test::submenuBytes(test::sampleSubmenu(1)));
   }
 }
@@ -413,7 +415,7 @@ TEST_F(EditorEntry, CommaOrLeadingQuoteInTheDescriptionAsksForItAlone) {
     const RecordingTerminal::Shot* shot = terminal.shotWith(23, 17, c.message, nullptr);
     EXPECT_EQ(textAt(shot->screen, 24, 7, 6), c.typed.substr(0, 6));
     EXPECT_EQ(screenPicture(screen()), fixture("editor/entry_description_prompt.txt")) << c.typed;
-    EXPECT_TRUE(coloured(screen(), 23, 5, 72, 2, 0));
+    EXPECT_TRUE(coloured(screen(), 23, 5, 72, pc::Green, pc::Black));
   }
   chooseEntry(3);
   enter("abc");
@@ -462,7 +464,7 @@ TEST_F(EditorEntry, LongTypedNameScrollsAndTheMessagesFollowAtTheirRows) {
   EXPECT_EQ(textAt(s, 22, 6, 12), "ENTER THE F3");
   EXPECT_EQ(textAt(s, 23, 6, 12), "ENTER THE F3");
   EXPECT_EQ(textAt(s, 23, 77, 4), "nnnZ");
-  EXPECT_TRUE(coloured(s, 24, 36, 8, 0, 7));
+  EXPECT_TRUE(coloured(s, 24, 36, 8, pc::Black, pc::LightGrey));
 }
 
 TEST_F(EditorEntry, SaveAnywayRouteFromTheFirstTestUntilF10) {

@@ -10,10 +10,11 @@
 namespace modemenu {
 namespace {
 
-using test::ScriptRun;
+namespace pc = test::pc;
+
 using test::screenPicture;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using test::fixture;
 using test::coloured;
 
@@ -27,7 +28,7 @@ class EditorTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 class EditorMain : public EditorTest {};
@@ -36,13 +37,14 @@ TEST_F(EditorMain, HubWithTheSevenTitlesInsideTheRedFrame) {
   ASSERT_EQ(openEditor(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   EXPECT_EQ(screenPicture(screen), fixture("editor/main.txt"));
-  EXPECT_TRUE(coloured(screen, 1, 1, 80, 4, 0));
-  EXPECT_TRUE(coloured(screen, 25, 1, 80, 4, 0));
-  EXPECT_TRUE(coloured(screen, 2, 26, 28, 2, 0));
-  EXPECT_TRUE(coloured(screen, 17, 25, 12, 2, 0));
-  EXPECT_TRUE(coloured(screen, 23, 25, 25, 2, 0));
+  EXPECT_TRUE(coloured(screen, 1, 1, 80, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 25, 1, 80, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 2, 26, 28, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 17, 25, 12, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 23, 25, 25, pc::Green, pc::Black));
   const DisplayProfile& p = run.session.working.profile;
-  EXPECT_EQ((std::array{p.textFg, p.textBg, p.frameFg, p.frameBg}), (std::array{2, 0, 4, 0}));
+  EXPECT_EQ((std::array{p.textFg, p.textBg, p.frameFg, p.frameBg}),
+            (std::array{pc::Green, pc::Black, pc::Red, pc::Black}));
 }
 
 TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
@@ -50,28 +52,32 @@ TEST_F(EditorMain, MonochromeHubIsGreyOnBlack) {
   mono.terminal.feedFunctionKey(9);
   ASSERT_EQ(mono.run(), Outcome::Waiting);
   EXPECT_EQ(screenPicture(mono.screen()), fixture("editor/main.txt"));
-  EXPECT_TRUE(coloured(mono.screen(), 1, 1, 80, 7, 0));
-  EXPECT_TRUE(coloured(mono.screen(), 5, 25, 12, 7, 0));
+  EXPECT_TRUE(coloured(mono.screen(), 1, 1, 80, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(mono.screen(), 5, 25, 12, pc::LightGrey, pc::Black));
 }
 
 TEST_F(EditorMain, OtherKeysChangeNothingAndF10GoesBackToTheMainMenu) {
-  for (bool thenF10 : {false, true}) {
-    ScriptRun each;
-    each.terminal.feedFunctionKey(9);
-    each.terminal.type("a7\r\x1b");
+  // F9 opens the hub, then keys that are none of its own.
+  auto hubWithOtherKeys = [](ScriptRun<>& run) {
+    run.terminal.feedFunctionKey(9);
+    run.terminal.type("a7\r\x1b");
     for (std::uint8_t code : {scan::Up, scan::Left, scan::Home, scan::F11}) {
-      each.terminal.feed(extendedKey(code));
+      run.terminal.feed(extendedKey(code));
     }
-    if (thenF10) each.terminal.feedFunctionKey(10);
-    ASSERT_EQ(each.run(), Outcome::Waiting);
-    if (!thenF10) {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/main.txt"));
-      EXPECT_EQ(each.session.working.editedSubmenu, 0);
-    } else {
-      EXPECT_EQ(textAt(each.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
-      EXPECT_TRUE(coloured(each.screen(), 1, 1, 80, 9, 0));
-    }
-  }
+  };
+
+  ScriptRun unchanged;
+  hubWithOtherKeys(unchanged);
+  ASSERT_EQ(unchanged.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(unchanged.screen()), fixture("editor/main.txt"));
+  EXPECT_EQ(unchanged.session.working.editedSubmenu, 0);
+
+  ScriptRun back;
+  hubWithOtherKeys(back);
+  back.terminal.feedFunctionKey(10);
+  ASSERT_EQ(back.run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(back.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  EXPECT_TRUE(coloured(back.screen(), 1, 1, 80, pc::LightBlue, pc::Black));
 }
 
 TEST_F(EditorMain, EmptyAndLongTitlesAsTheMainMenuReadThem) {
@@ -145,13 +151,13 @@ TEST_F(EditorOverview, SevenStripsOfTitleStartsAndModeNames) {
   ASSERT_EQ(openOverview(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   EXPECT_EQ(screenPicture(screen), fixture("editor/overview.txt"));
-  EXPECT_TRUE(coloured(screen, 1, 19, 42, 1, 0));
-  EXPECT_TRUE(coloured(screen, 3, 73, 8, 3, 0));
-  EXPECT_TRUE(coloured(screen, 5, 25, 8, 14, 0));
-  EXPECT_TRUE(coloured(screen, 6, 1, 8, 14, 0));
-  EXPECT_TRUE(coloured(screen, 7, 13, 8, 2, 0));
-  EXPECT_TRUE(coloured(screen, 23, 73, 4, 2, 0));
-  EXPECT_TRUE(coloured(screen, 25, 1, 79, 7, 0));
+  EXPECT_TRUE(coloured(screen, 1, 19, 42, pc::Blue, pc::Black));
+  EXPECT_TRUE(coloured(screen, 3, 73, 8, pc::Cyan, pc::Black));
+  EXPECT_TRUE(coloured(screen, 5, 25, 8, pc::Yellow, pc::Black));
+  EXPECT_TRUE(coloured(screen, 6, 1, 8, pc::Yellow, pc::Black));
+  EXPECT_TRUE(coloured(screen, 7, 13, 8, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 23, 73, 4, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 25, 1, 79, pc::LightGrey, pc::Black));
   // Column 80 of row 25 keeps the clear's blank in the hub's GREEN.
   EXPECT_EQ(screen.cell(25, 80), (Cell{' ', 2, 0}));
   EXPECT_EQ(screen.scrollCount(), 0u);
@@ -167,18 +173,22 @@ TEST_F(EditorOverview, LeavesTheLoadedAreaAlone) {
 }
 
 TEST_F(EditorOverview, OnlyF1AndF10AreKeys) {
-  for (bool thenF10 : {false, true}) {
-    ScriptRun each;
-    for (int key : {9, 9, 9, 2}) each.terminal.feedFunctionKey(key);
-    each.terminal.type("x\r");
-    if (thenF10) each.terminal.feedFunctionKey(10);
-    ASSERT_EQ(each.run(), Outcome::Waiting);
-    if (thenF10) {
-      expectHub(each.screen());
-    } else {
-      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/overview.txt"));
-    }
-  }
+  // F9 twice opens the overview, then keys that are none of its own.
+  auto overviewWithOtherKeys = [](ScriptRun<>& run) {
+    for (int key : {9, 9, 9, 2}) run.terminal.feedFunctionKey(key);
+    run.terminal.type("x\r");
+  };
+
+  ScriptRun unchanged;
+  overviewWithOtherKeys(unchanged);
+  ASSERT_EQ(unchanged.run(), Outcome::Waiting);
+  EXPECT_EQ(screenPicture(unchanged.screen()), fixture("editor/overview.txt"));
+
+  ScriptRun back;
+  overviewWithOtherKeys(back);
+  back.terminal.feedFunctionKey(10);
+  ASSERT_EQ(back.run(), Outcome::Waiting);
+  expectHub(back.screen());
 }
 
 TEST_F(EditorOverview, LongNameInTheLastStripWrapsAndScrollsFromRow24) {
@@ -219,8 +229,8 @@ TEST_F(EditorOverview, ListingOfTheModeFilesUnderAKeyBarThenTheHub) {
   EXPECT_EQ(textAt(screen, 25, 1, 80),
             std::string(18, ' ') + "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU" +
                 std::string(19, ' ') + " ");
-  EXPECT_TRUE(coloured(screen, 25, 1, 79, 0, 7));
-  EXPECT_NE(screen.cell(25, 80).bg, 7);
+  EXPECT_TRUE(coloured(screen, 25, 1, 79, pc::Black, pc::LightGrey));
+  EXPECT_NE(screen.cell(25, 80).bg, pc::LightGrey);
   EXPECT_EQ(run.terminal.programsRun().size(), 0u);  // DIR is the shell's own
 
   ScriptRun after;

@@ -14,10 +14,11 @@
 namespace modemenu {
 namespace {
 
-using test::ScriptRun;
+namespace pc = test::pc;
+
 using test::screenPicture;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
 using test::fixture;
 using test::coloured;
 
@@ -58,7 +59,7 @@ class EditorQuestions : public ::testing::Test {
   }
 
   test::TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 class EditorDeletion : public EditorQuestions {};
@@ -70,10 +71,10 @@ TEST_F(EditorDeletion, QuestionOverRows23And24InRed) {
   const ScreenModel& screen = run.screen();
   // The hand-made title is shown with its blanks dropped, as the sample's.
   EXPECT_EQ(screenPicture(screen), fixture("editor/delete_question.txt"));
-  EXPECT_TRUE(coloured(screen, 23, 5, 19, 2, 0));
-  EXPECT_TRUE(coloured(screen, 23, 24, 32, 4, 0));
-  EXPECT_TRUE(coloured(screen, 24, 5, 73, 4, 0));  // the white field is gone
-  EXPECT_TRUE(coloured(screen, 21, 5, 10, 2, 0));
+  EXPECT_TRUE(coloured(screen, 23, 5, 19, pc::Green, pc::Black));
+  EXPECT_TRUE(coloured(screen, 23, 24, 32, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 24, 5, 73, pc::Red, pc::Black));  // the white field is gone
+  EXPECT_TRUE(coloured(screen, 21, 5, 10, pc::Green, pc::Black));
   EXPECT_EQ(screen.foreground(), 4);
 }
 
@@ -141,10 +142,10 @@ TEST_F(EditorSaveCheck, NotFoundPromptNamesTheUpperCasedFile) {
   ASSERT_EQ(run.run(), Outcome::Waiting);
   const ScreenModel& screen = run.screen();
   EXPECT_EQ(screenPicture(screen), fixture("editor/not_found.txt"));
-  EXPECT_TRUE(coloured(screen, 10, 9, 14, 4, 0));
-  EXPECT_TRUE(coloured(screen, 10, 23, 3, 7, 0));
-  EXPECT_TRUE(coloured(screen, 10, 26, 38, 4, 0));
-  EXPECT_TRUE(coloured(screen, 16, 9, 29, 4, 0));
+  EXPECT_TRUE(coloured(screen, 10, 9, 14, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 10, 23, 3, pc::LightGrey, pc::Black));
+  EXPECT_TRUE(coloured(screen, 10, 26, 38, pc::Red, pc::Black));
+  EXPECT_TRUE(coloured(screen, 16, 9, 29, pc::Red, pc::Black));
   EXPECT_EQ(screen.foreground(), 2);  // textFg on textBg for what follows
   EXPECT_EQ(run.session.working.loadedSubmenu.entries[2],
             (ModeEntry{"ABC", "New description"}));  // stored before the test
@@ -181,7 +182,7 @@ TEST_F(EditorSaveCheck, YesSavesAnywayNoDropsTheChangeForTheMainMenu) {
     } else {
       EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
       EXPECT_EQ(textAt(screen, 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
-      EXPECT_TRUE(coloured(screen, 1, 1, 80, 9, 0));
+      EXPECT_TRUE(coloured(screen, 1, 1, 80, pc::LightBlue, pc::Black));
       EXPECT_EQ(each.session.working.loadedSubmenu, Submenu{});
       EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
     }
@@ -244,9 +245,9 @@ TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
     ASSERT_EQ(each.run(), Outcome::Waiting) << c.path;
     const ScreenModel& screen = each.screen();
     EXPECT_EQ(screenPicture(screen), fixture("editor/save_failure.txt")) << c.path;
-    EXPECT_TRUE(coloured(screen, 10, 9, 64, 4, 0)) << c.path;
-    EXPECT_TRUE(coloured(screen, 12, 9, 62, 4, 0)) << c.path;
-    EXPECT_TRUE(coloured(screen, 16, 25, 29, 7, 0)) << c.path;
+    EXPECT_TRUE(coloured(screen, 10, 9, 64, pc::Red, pc::Black)) << c.path;
+    EXPECT_TRUE(coloured(screen, 12, 9, 62, pc::Red, pc::Black)) << c.path;
+    EXPECT_TRUE(coloured(screen, 16, 25, 29, pc::LightGrey, pc::Black)) << c.path;
     EXPECT_EQ(dir.read("SUBMENU2.DAT"), before) << c.path;
 
     ScriptRun after;

@@ -89,14 +89,10 @@ TEST(Endurance, HundredThousandTransitionsInFlatMemory) {
   test::TempDir dir;
   test::writeSampleMenus(dir);
   dir.write("A2_1.MOD", "mode");
-  RoundsTerminal terminal;
-  Console console(terminal, "");
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  try {
-    runScreens(session, setUpProfile(session));
-    FAIL() << "the program ended";
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
+  ScriptRun<RoundsTerminal> run;
+  ASSERT_EQ(run.run(), ScriptOutcome::Waiting) << "the program ended";
+  const RoundsTerminal& terminal = run.terminal;
+  const Console& console = run.console;
 
   ASSERT_EQ(terminal.rounds(), kRounds);
   EXPECT_EQ(test::textAt(console.screen(), 23, 25, 17), "F10:  EXIT TO DOS");

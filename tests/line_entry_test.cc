@@ -66,6 +66,7 @@ TEST_F(LineEntry, EditingKeys) {
       {"ctrl-end erases to end", typed("abcdef") + std::vector{Home, Right, Right, ext(scan::CtrlEnd)}, "ab"},
       {"tab to next multiple of 8", typed("ab") + std::vector{Tab} + typed("c"), "ab      c"},
       {"tab at a multiple of 8 gives 8", std::vector{Tab} + typed("c"), "        c"},
+      {"tab from position 5 stops at 8", typed("abcde") + std::vector{Tab} + typed("f"), "abcde   f"},
       {"ctrl-left by words", typed("one two-three") + std::vector{ext(scan::CtrlLeft), ext(scan::CtrlLeft)} + typed("X"), "one Xwo-three"},
       {"ctrl-right by words", typed("one two three") + std::vector{Home, ext(scan::CtrlRight)} + typed("X"), "one Xwo three"},
       {"function keys are ignored", typed("a") + std::vector{functionKey(1), ext(scan::F12), ext(scan::ShiftF1)} + typed("b"), "ab"},

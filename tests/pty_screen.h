@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include "pty_program.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,35 +24,21 @@ namespace modemenu::test {
 
 using std::chrono::milliseconds;
 
+// The terminal's palette as the program chooses from it: ANSI order, 8 and on the bright ones.
+namespace ansi {
+inline constexpr int Black = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, White = 7,
+                     BrightYellow = 11, BrightBlue = 12;
+}  // namespace ansi
+
 // Long enough for a loaded machine; a passing wait returns as soon as its condition holds.
 inline constexpr milliseconds kScreenTimeout{10000};
 
 class PtyScreen {
  public:
-  struct Options {
-    std::string program;
-    std::vector<std::string> args;  // after the program name
-    std::filesystem::path directory = std::filesystem::current_path();
-    int rows = 25;
-    int columns = 80;
-    // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 and no
-    // NO_COLOR unless given here); a value of nullopt removes the variable.
-    std::map<std::string, std::optional<std::string>> environment;
-  };
-
-  // One cell as the emulator holds it. Colours are palette indexes as the program chose
-  // them (ANSI order: 1 red, 4 blue, 8..15 bright), nullopt for the terminal's default.
-  struct CellLook {
-    std::string text;  // UTF-8
-    std::optional<int> fg;
-    std::optional<int> bg;
-    bool bold = false;
-    bool blink = false;
-    bool reverse = false;
-  };
+  using Options = PtyProgram::Options;
+  using CellLook = PtyProgram::CellLook;
 
   explicit PtyScreen(Options options);
-  ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
   PtyScreen& operator=(const PtyScreen&) = delete;
 
@@ -93,19 +81,19 @@ class PtyScreen {
   void signal(int sig);
   // Waits for the program to end, reading its output meanwhile; the waitpid status.
   std::optional<int> waitForExit(milliseconds timeout = kScreenTimeout);
-  bool exited() const { return status_.has_value(); }
-  pid_t pid() const { return pid_; }
+  bool exited() const { return program_.statusSeen().has_value(); }
+  pid_t pid() const { return program_.pid(); }
   // The process group that has the terminal now (a job a shell started, say).
   pid_t foregroundProcessGroup() const;
 
   // The pseudo-terminal's settings now, and as they were before the program started.
   termios terminalState() const;
-  const termios& initialTerminalState() const { return initialState_; }
+  const termios& initialTerminalState() const { return program_.initialTerminalState(); }
   // The file status flags (O_NONBLOCK among them) of the terminal the program was given.
   int descriptorFlags() const;
 
  private:
-  static void onOutput(const char* bytes, size_t length, void* self);
+  static const VTermScreenCallbacks* callbacks();
   static int onProperty(VTermProp prop, VTermValue* value, void* self);
   static int onBell(void* self);
   // Feeds the emulator what has arrived, waiting at most `timeout` for the first bytes.
@@ -114,21 +102,13 @@ class PtyScreen {
 
   int rows_;
   int columns_;
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  termios initialState_{};
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool alternateScreen_ = false;
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
-  std::optional<std::string> captured_;  // while set, what the emulator sends goes here
   int bells_ = 0;
+  PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
 
 // Whether two terminal settings agree in every mode flag, control character and speed.

@@ -15,12 +15,11 @@ namespace modemenu {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ansi = test::ansi;
 using test::PtyScreen;
 using test::TempDir;
 
 const std::string kMenuTitle = "FLIGHT SIMULATOR MODE SELECTOR";
-constexpr int kAnsiRed = 1, kAnsiBrightYellow = 11, kAnsiBrightBlue = 12;
-
 // A stand-in host that records what the selection file held, says so on the terminal and
 // holds it until Enter, as a real host holds it until the pilot leaves.
 void writeWaitingHost(const TempDir& dir) {
@@ -54,8 +53,8 @@ TEST(SelectorE2eFlight, WholeFlightStartsTheHostAndBringsTheMenuBack) {
   writeWaitingHost(dir);
   PtyScreen pty(menuIn(dir));
   ASSERT_TRUE(showsMainMenu(pty, "AREA 1"));
-  EXPECT_EQ(pty.cell(2, 25).fg, kAnsiBrightYellow);
-  EXPECT_EQ(pty.cell(1, 1).fg, kAnsiBrightBlue);
+  EXPECT_EQ(pty.cell(2, 25).fg, ansi::BrightYellow);
+  EXPECT_EQ(pty.cell(1, 1).fg, ansi::BrightBlue);
 
   pty.sendFunctionKey(2);
   ASSERT_TRUE(pty.waitForText("F3:   DESCRIPTION 2_3")) << pty.screenText();
@@ -90,7 +89,7 @@ TEST(SelectorE2eFlight, MissingModeFlightShowsTheNameAndBringsTheMenuBack) {
   EXPECT_EQ(pty.textAt(10, 9, message.size()), message);
   EXPECT_EQ(pty.textAt(12, 9, 54), "WITHIN FLIGHT SIMULATOR OR CORRECT YOUR MENU FILENAME.");
   EXPECT_EQ(pty.textAt(16, 25, 29), "HIT ANY KEY TO RETURN TO MENU");
-  EXPECT_EQ(pty.cell(10, 9).fg, kAnsiRed);
+  EXPECT_EQ(pty.cell(10, 9).fg, ansi::Red);
 
   pty.sendCharacter('x');
   ASSERT_TRUE(showsMainMenu(pty, "AREA 1"));

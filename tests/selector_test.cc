@@ -31,10 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::screenLines;
 using test::screenPicture;
-using test::ScriptRun;
 using test::TempDir;
 using test::textAt;
-using Outcome = ScriptRun::Outcome;
+using Outcome = ScriptOutcome;
+namespace pc = test::pc;
 using test::fixture;
 
 constexpr std::chrono::milliseconds kLater{10};  // a key typed after the screen is shown
@@ -60,25 +60,7 @@ class ProbeTerminal : public ScriptTerminal {
   bool refusePrograms = false;
 };
 
-// The whole program on the probe terminal.
-struct ProbeRun {
-  explicit ProbeRun(const std::string& commandLine = "")
-      : console(terminal, commandLine),
-        session(console, settingsFromCommandTail(console.commandTail())) {}
-  Outcome run() {
-    try {
-      runScreens(session, setUpProfile(session));
-      return Outcome::Ended;
-    } catch (const ScriptTerminal::Exhausted&) {
-      return Outcome::Waiting;
-    }
-  }
-  const ScreenModel& screen() const { return console.screen(); }
-
-  ProbeTerminal terminal;
-  Console console;
-  Session session;
-};
+using ProbeRun = ScriptRun<ProbeTerminal>;
 
 // ---- colours ----
 
@@ -128,8 +110,10 @@ struct ProfileCase {
 void PrintTo(const ProfileCase& profile, std::ostream* out) {
   *out << (profile.word[0] ? "monochrome" : "colour");
 }
-const ProfileCase kColourProfile{"", 14, 9, 2, 3, 4, 7};
-const ProfileCase kMonoProfile{"M", 7, 7, 7, 7, 7, 7};
+const ProfileCase kColourProfile{"", pc::Yellow, pc::LightBlue, pc::Green,
+                                 pc::Cyan, pc::Red, pc::LightGrey};
+const ProfileCase kMonoProfile{"M", pc::LightGrey, pc::LightGrey, pc::LightGrey,
+                               pc::LightGrey, pc::LightGrey, pc::LightGrey};
 
 // ---- files ----
 

@@ -9,8 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu {
 namespace {
@@ -23,21 +22,16 @@ const std::string kPagePrompt = "Press any key to continue . . .";
 
 class ShellE2e : public ::testing::Test {
  protected:
-  void SetUp() override { test::writeSampleMenus(dir); }
-
   void writeHost(const std::string& bytes) {
     dir.write("FS4", bytes);
     ASSERT_EQ(chmod((dir.path() / "FS4").c_str(), 0755), 0);
   }
   void start() {
-    PtyScreen::Options options;
-    options.program = MODEMENU_BINARY;
-    options.directory = dir.path();
-    pty.emplace(options);
+    flight.start();
     ASSERT_TRUE(showsMainMenu());
   }
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
-    return showsAt(*pty, row, column, text);
+    return flight.shows(row, column, text);
   }
   ::testing::AssertionResult showsMainMenu() { return shows(23, 25, "F10:  EXIT TO DOS"); }
   // F8 on the main menu, and the loading screen with the shell's message under it.
@@ -48,11 +42,12 @@ class ShellE2e : public ::testing::Test {
   }
   void endWithF10() {
     pty->sendFunctionKey(10);
-    EXPECT_TRUE(test::endsWithStatusZero(*pty));
+    EXPECT_TRUE(flight.endsWithStatusZero());
   }
 
-  TempDir dir;
-  std::optional<PtyScreen> pty;
+  test::Flight flight;
+  const TempDir& dir = flight.dir;
+  std::optional<PtyScreen>& pty = flight.pty;
 };
 
 TEST_F(ShellE2e, AMissingHostIsReportedOnTheScreenAndTheMenuComesBackByItself) {

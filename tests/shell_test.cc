@@ -17,54 +17,24 @@ namespace modemenu {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptRun;
 using test::TempDir;
+using test::screenRowBytes;
 
 const std::string kBadCommand = "Bad command or file name";
 const std::string kPrompt = "Press any key to continue . . .";
 
 std::string currentDirectory() { return fs::current_path().string(); }
 
-// The screen rows as their bytes, trailing blanks dropped.
-std::vector<std::string> rowsOf(const ScreenModel& screen) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= kRows; ++row) {
-    std::string bytes = screen.rowBytes(row);
-    bytes.erase(bytes.find_last_not_of(' ') + 1);
-    rows.push_back(bytes);
-  }
-  return rows;
-}
-
-// PATH set for the life of the object, then put back.
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) {
-    if (const char* old = getenv("PATH")) saved_ = old;
-    setenv("PATH", value.c_str(), 1);
-  }
-  ~ScopedPath() {
-    if (saved_) {
-      setenv("PATH", saved_->c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 class ShellTest : public ::testing::Test {
  protected:
   void command(std::string_view line) { run.console.runCommand(line); }
-  std::vector<std::string> rows() const { return rowsOf(run.screen()); }
+  std::vector<std::string> rows() const { return screenRowBytes(run.screen()); }
   void makeFile(const std::string& name, std::size_t size = 0) const {
     dir.write(name, std::string(size, 'x'));
   }
 
   TempDir dir;
-  ScriptRun run;
+  ScriptRun<> run;
 };
 
 // ---- the command line ----
@@ -238,11 +208,11 @@ TEST_F(ShellTest, PagedListingStopsAfterEachScreenfulUntilAKey) {
   EXPECT_EQ(run.terminal.lastCursor(), CursorShape::Underline) << "a running command's cursor";
 
   // One key: the listing goes on from a fresh line and stops again a screenful later.
-  ScriptRun second;
+  ScriptRun<> second;
   second.terminal.feed(characterKey(' '));
   EXPECT_THROW(second.console.runCommand("DIR/P *.MOD"), ScriptTerminal::Exhausted);
   EXPECT_TRUE(second.terminal.scriptDone());
-  shown = rowsOf(second.screen());
+  shown = screenRowBytes(second.screen());
   EXPECT_EQ(shown[0].substr(0, 8), "F022.MOD");
   EXPECT_EQ(shown[22].substr(0, 8), "F044.MOD");
   EXPECT_EQ(shown[23], kPrompt);
@@ -265,7 +235,7 @@ TEST_F(ShellTest, CtrlCAtAPagePromptEndsTheListing) {
     for (const KeyName& key : c.keys) listing.terminal.feed(key);
     EXPECT_NO_THROW(listing.console.runCommand("DIR/P *.MOD"));
     EXPECT_TRUE(listing.terminal.scriptDone());
-    const std::vector<std::string> shown = rowsOf(listing.screen());
+    const std::vector<std::string> shown = screenRowBytes(listing.screen());
     // The line end after "^C" scrolls the prompt up by a row.
     EXPECT_EQ(shown[21].substr(0, 8), c.lastNameShown);
     EXPECT_EQ(shown[22], kPrompt + "^C");
@@ -299,7 +269,7 @@ TEST_P(ShellPaging, PromptsOncePerFullScreenful) {
   makeModeFiles(c.files);
   const std::string line = c.wide ? "DIR/W/P *.MOD" : "DIR/P *.MOD";
 
-  ScriptRun enough;
+  ScriptRun<> enough;
   for (int i = 0; i < c.prompts; ++i) enough.terminal.feed(characterKey('x'));
   EXPECT_NO_THROW(enough.console.runCommand(line));
   EXPECT_TRUE(enough.terminal.scriptDone());
@@ -321,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Shell, ShellPaging,
 
 class ShellProgram : public ShellTest {
  protected:
-  ShellProgram() : path_((dir.path() / "bin").string()) { fs::create_directory("bin"); }
+  ShellProgram() : path_("PATH", (dir.path() / "bin").c_str()) { fs::create_directory("bin"); }
 
   // A stand-in program that writes the path it was started by and each argument it got,
   // one to a line, into args.txt; a shell script after `firstLine`.
@@ -344,7 +314,7 @@ class ShellProgram : public ShellTest {
   using Args = std::vector<std::string>;
 
  private:
-  ScopedPath path_;
+  test::ScopedVariable path_;
 };
 
 TEST_F(ShellProgram, FoundInTheCurrentDirectoryWithoutRegardToCase) {
@@ -440,7 +410,7 @@ TEST_F(ShellProgram, TheMessageStaysForAPauseThatAKeyEndsAndIsDropped) {
     shell.console.moveCursor(11, 1);
     const int shownBefore = shell.terminal.showCount();
     shell.console.runCommand("NOSUCH");
-    EXPECT_EQ(rowsOf(shell.screen())[10], kBadCommand) << "at the cursor";
+    EXPECT_EQ(screenRowBytes(shell.screen())[10], kBadCommand) << "at the cursor";
     EXPECT_EQ(shell.screen().cursorRow(), 12);
     EXPECT_GT(shell.terminal.showCount(), shownBefore + 1) << "shown with the message";
     EXPECT_GE(shell.terminal.elapsed(), c.pausedAtLeast);

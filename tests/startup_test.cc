@@ -12,7 +12,6 @@
 namespace modemenu {
 namespace {
 
-using test::ScriptRun;
 
 TEST(StartupCommandLine, CommandTailDropsLeadingBlanksAndUpperCasesLetters) {
   ScriptTerminal terminal;

@@ -14,8 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "pty_screen.h"
-#include "test_support.h"
+#include "flight.h"
 
 namespace modemenu::test {
 namespace {
@@ -32,47 +31,6 @@ std::string repeated(std::string_view glyph, int times) {
 std::string frameRow(std::string_view left, std::string_view line, std::string_view right) {
   return std::string(left) + repeated(line, 78) + std::string(right);
 }
-
-// A flight directory holding the seven sample areas, and the menu started in it.
-struct Flight {
-  Flight() { writeSampleMenus(dir); }
-
-  std::unique_ptr<PtyScreen> start(int rows = 25, int columns = 80,
-                                   std::map<std::string, std::optional<std::string>> env = {}) {
-    return startProgram(MODEMENU_BINARY, {}, std::move(env), rows, columns);
-  }
-
-  // `program` with `args` in the flight directory.
-  std::unique_ptr<PtyScreen> startProgram(std::string program, std::vector<std::string> args,
-                                          std::map<std::string, std::optional<std::string>> env,
-                                          int rows = 25, int columns = 80) {
-    PtyScreen::Options options;
-    options.program = std::move(program);
-    options.args = std::move(args);
-    options.directory = dir.path();
-    options.rows = rows;
-    options.columns = columns;
-    options.environment = std::move(env);
-    return std::make_unique<PtyScreen>(std::move(options));
-  }
-
-  // The menu started from an interactive shell with job control, as a user starts it: the
-  // shell runs it as a job of its own that it can stop and resume.
-  std::unique_ptr<PtyScreen> startUnderShell() {
-    auto pty = startProgram("/bin/sh", {"-i"}, {{"PS1", "$ "}, {"ENV", std::nullopt}});
-    EXPECT_TRUE(pty->waitForText("$ ")) << pty->screenText();
-    pty->sendKeys(kMenu + "\r");
-    return pty;
-  }
-
-  // FS4, the host that F8 starts: a shell script.
-  void writeHost(const std::string& script) const {
-    dir.write("FS4", "#!/bin/sh\n" + script);
-    chmod((dir.path() / "FS4").c_str(), 0755);
-  }
-
-  TempDir dir;
-};
 
 // The painter paints from the top down, so a picture is complete once its lowest change shows.
 bool framedScreenShows(const PtyScreen& pty, std::string_view text) {
@@ -139,7 +97,7 @@ class TerminalE2eMainMenu : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   const ColourCase& c = GetParam();
   Flight flight;
-  auto pty = flight.start(25, 80, {{"TERM", c.term}});
+  auto pty = &flight.start({}, {{"TERM", c.term}});
   waitForMainMenu(*pty);
   expectTakenOver(*pty);
 
@@ -153,7 +111,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   for (auto [row, column] : {std::pair{1, 1}, {1, 40}, {3, 80}, {14, 1}, {25, 80}}) {
     PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg, c.frameFg) << row << "," << column;
-    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bg, ansi::Black) << row << "," << column;
     EXPECT_EQ(look.bold, c.bright) << row << "," << column;
   }
 
@@ -165,14 +123,15 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   for (auto [row, column] : {std::pair{2, 25}, {5, 31}, {23, 25}}) {
     PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg, c.textFg) << row << "," << column;
-    EXPECT_EQ(look.bg, 0) << row << "," << column;
+    EXPECT_EQ(look.bg, ansi::Black) << row << "," << column;
     EXPECT_EQ(look.bold, c.bright) << row << "," << column;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
-                         ::testing::Values(ColourCase{"xterm-256color", 12, 11, false},
-                                           ColourCase{"xterm", 4, 3, true}),
+                         ::testing::Values(ColourCase{"xterm-256color", ansi::BrightBlue,
+                                                      ansi::BrightYellow, false},
+                                           ColourCase{"xterm", ansi::Blue, ansi::Yellow, true}),
                          [](const auto& info) {
                            return std::string(info.param.term) == "xterm" ? "EightColours"
                                                                           : "SixteenColours";
@@ -180,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
 
 TEST(TerminalE2eMonochrome, OnlyTheLightBackgroundIsReversed) {
   Flight flight;
-  auto pty = flight.start(25, 80, {{"TERM", "xterm-mono"}});
+  auto pty = &flight.start({}, {{"TERM", "xterm-mono"}});
   openTitleEntry(*pty, "\x1b[11~");  // this description's F1 is the old xterm's
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   PtyScreen::CellLook frame = pty->cell(1, 1);
@@ -201,7 +160,7 @@ TEST(TerminalE2eGlyphs, ControlBytesInATitleShowAsGlyphs) {
   // ESC [2J would clear a terminal, BEL ring it, BS move back, and 155 is the 8-bit CSI.
   evil.title = "EVIL\x1b[2J\x07\x08\x9b" "2J!";
   flight.dir.write("SUBMENU3.DAT", submenuBytes(evil));
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
 
   EXPECT_EQ(pty->textAt(9, 25, 21), "F3:   EVIL←[2J•◘¢2J! ");
@@ -218,7 +177,7 @@ TEST(TerminalE2eGlyphs, ControlBytesInATitleShowAsGlyphs) {
 
 TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
   Flight flight;
-  auto pty = flight.start();
+  auto pty = &flight.start();
   for (int area : {1, 4, 7}) {
     waitForMainMenu(*pty);
     // Shifted, controlled and alternate F1, and F11 and F12, are no keys of the main menu.
@@ -256,7 +215,7 @@ class TerminalE2eLineEntry : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(TerminalE2eLineEntry, KeysEditTheTitle) {
   const EntryCase& c = GetParam();
   Flight flight;
-  auto pty = flight.start();
+  auto pty = &flight.start();
   openTitleEntry(*pty);
   c.type(*pty);
   pty->sendKey(VTERM_KEY_ENTER);
@@ -321,6 +280,15 @@ INSTANTIATE_TEST_SUITE_P(
                     pty.sendKeys("C");
                   },
                   "ABC", 2},
+        EntryCase{"UnknownSequencesAreSkippedWhole",
+                  [](PtyScreen& pty) {
+                    pty.sendKeys("AB");
+                    // Bracketed paste's start, a device-attributes reply and a sequence no
+                    // terminal sends: none of their bytes is a key.
+                    pty.sendKeys("\x1b[200~\x1b[?1;2c\x1b[99;9z");
+                    pty.sendKeys("C");
+                  },
+                  "ABC", 0},
         EntryCase{"CodePage437BothWays",
                   [](PtyScreen& pty) {
                     pty.sendKeys("é→Ω€½");  // → is byte 26 and € is not in the code page
@@ -330,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   Flight flight;
-  auto pty = flight.start();
+  auto pty = &flight.start();
   openTitleEntry(*pty);
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   press(*pty, VTERM_KEY_INS);
@@ -359,7 +327,7 @@ class TerminalE2eEnds : public ::testing::TestWithParam<EndCase> {};
 TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   Flight flight;
   GetParam().prepare(flight);
-  auto pty = flight.start();
+  auto pty = &flight.start();
   ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
   pty->settle();
   expectTakenOver(*pty);
@@ -399,7 +367,7 @@ class TerminalE2eSignals : public ::testing::TestWithParam<int> {};
 TEST_P(TerminalE2eSignals, TerminalIsGivenBackAndTheSignalEndsTheProgram) {
   const int sig = GetParam();
   Flight flight;
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->settle();
   expectTakenOver(*pty);
@@ -428,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
 // A signal ignored when the program starts (as nohup ignores SIGHUP) stays ignored.
 TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {
   Flight flight;
-  auto pty = flight.startProgram("/bin/sh", {"-c", "trap '' USR1; exec " + kMenu}, {});
+  auto pty = &flight.startProgram("/bin/sh", {"-c", "trap '' USR1; exec " + kMenu}, {});
   waitForMainMenu(*pty);
   pty->signal(SIGUSR1);
   pty->settle();
@@ -442,7 +410,7 @@ TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   Flight flight;
   // The host records the terminal's settings and tries to interrupt the menu.
   flight.writeHost("stty -a > handed.txt\nkill -INT $PPID\necho host ran\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
   ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("handed.txt") && !pty->exited(); }));
@@ -472,7 +440,7 @@ TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
 TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   Flight flight;
   flight.writeHost("printf HOST\nwhile [ ! -e go ]; do sleep 0.05; done\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
   ASSERT_TRUE(pty->waitUntil([&] { return pty->textAt(11, 1, 4) == "HOST"; }))
@@ -501,7 +469,7 @@ const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";
 
 TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
   Flight flight;
-  auto pty = flight.start(20, 60);
+  auto pty = &flight.start({}, {}, 20, 60);
   ASSERT_TRUE(pty->waitForText(kSizeNotice)) << pty->screenText();
   pty->settle();
   const int bellsBefore = pty->bells();
@@ -527,7 +495,7 @@ TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   Flight flight;
-  auto pty = flight.start(31, 100);
+  auto pty = &flight.start({}, {}, 31, 100);
   // (31 - 25) / 2 = 3 rows and (100 - 80) / 2 = 10 columns above and left of the picture.
   ASSERT_TRUE(pty->waitUntil([&] { return pty->textAt(28, 11, 80) == frameRow("╚", "═", "╝"); }))
       << pty->screenText();
@@ -590,7 +558,7 @@ class TerminalE2eSuspend : public ::testing::TestWithParam<SuspendCase> {};
 TEST_P(TerminalE2eSuspend, GivesTheTerminalBackStopsAndRepaintsOnResumeWithoutAKey) {
   const SuspendCase& c = GetParam();
   Flight flight;
-  auto pty = flight.startUnderShell();
+  auto pty = &flight.startUnderShell();
   if (c.inLineEntry) {
     openTitleEntry(*pty);
     pty->sendKeys("AB");
@@ -647,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalE2eSuspend, ResumedInTheBackgroundItTakesNothingUntilTheForeground) {
   Flight flight;
-  auto pty = flight.startUnderShell();
+  auto pty = &flight.startUnderShell();
   waitForMainMenu(*pty);
   pty->sendKeys("\x1a");
   ASSERT_TRUE(pty->waitUntil([&] { return stoppedByShell(*pty); })) << pty->screenText();
@@ -670,7 +638,7 @@ TEST(TerminalE2eSuspend, ResumedInTheBackgroundItTakesNothingUntilTheForeground)
 // program), a suspend cannot stop the program: it takes the terminal back at once.
 TEST(TerminalE2eSuspend, WithoutJobControlTheMenuComesBackAtOnce) {
   Flight flight;
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->settle();
   const std::string before = wholePicture(*pty);
@@ -694,7 +662,7 @@ TEST(TerminalE2eSuspend, WithoutJobControlTheMenuComesBackAtOnce) {
 TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
   Flight flight;
   flight.writeHost("printf 'NAME? '\nread line\necho \"got:$line\" > got.txt\n");
-  auto pty = flight.startUnderShell();
+  auto pty = &flight.startUnderShell();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
   ASSERT_TRUE(pty->waitForText("NAME? ")) << pty->screenText();
@@ -733,7 +701,7 @@ TEST_P(TerminalE2eLeftovers, TheNextMenuIsDrawnExactly) {
     octal += escaped;
   }
   flight.writeHost("printf 'host output'\nprintf '" + octal + "'\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->settle();
   const std::string menu = wholePicture(*pty);
@@ -768,7 +736,7 @@ TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
   Flight flight;
   flight.writeHost("perl -e 'use Fcntl; fcntl(STDIN, F_SETFL, O_NONBLOCK) or die'\n"
                    "touch ran\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   ASSERT_FALSE(pty->descriptorFlags() & O_NONBLOCK);
   pty->sendFunctionKey(8);
@@ -784,7 +752,7 @@ TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
 TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
   Flight flight;
   flight.writeHost("echo started >> runs\nexec sleep 30\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   std::string runs;
   for (const char* key : {"\x03", "\x1c"}) {
     waitForMainMenu(*pty);
@@ -807,7 +775,7 @@ TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
 TEST(TerminalE2eHost, AFatalSignalWhileTheHostRunsGivesTheTerminalBack) {
   Flight flight;
   flight.writeHost("exec sleep 30\n");
-  auto pty = flight.start();
+  auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorVisible(); }));
@@ -835,7 +803,7 @@ class TerminalE2eNoTerminal : public ::testing::TestWithParam<NoTerminalCase> {}
 TEST_P(TerminalE2eNoTerminal, OneLineOnStderrExitOneAndNothingOnStdout) {
   const NoTerminalCase& c = GetParam();
   Flight flight;
-  auto pty = flight.startProgram("/bin/sh", {"-c", "exec 2>err.txt; " + c.command}, c.environment);
+  auto pty = &flight.startProgram("/bin/sh", {"-c", "exec 2>err.txt; " + c.command}, c.environment);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
@@ -866,7 +834,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalE2eNoTerminal, OptionsAreStillAnswered) {
   Flight flight;
-  auto pty = flight.startProgram("/bin/sh", {"-c", kMenu + " --version </dev/null >out.txt"},
+  auto pty = &flight.startProgram("/bin/sh", {"-c", kMenu + " --version </dev/null >out.txt"},
                                  {{"TERM", std::nullopt}});
   EXPECT_TRUE(endsWithStatusZero(*pty));
   EXPECT_TRUE(flight.dir.read("out.txt").starts_with("modemenu ")) << flight.dir.read("out.txt");
@@ -876,7 +844,7 @@ TEST(TerminalE2eNoTerminal, OptionsAreStillAnswered) {
 
 TEST(TerminalE2eLastScreen, F10WithoutAnAlternateScreenLeavesItClear) {
   Flight flight;
-  auto pty = flight.start(25, 80, {{"TERM", "linux"}});
+  auto pty = &flight.start({}, {{"TERM", "linux"}});
   waitForMainMenu(*pty);
   EXPECT_FALSE(pty->alternateScreen());
   pty->sendFunctionKey(10);
@@ -891,7 +859,7 @@ TEST(TerminalE2eLastScreen, BreakStaysInSightWithOrWithoutAnAlternateScreen) {
     SCOPED_TRACE(term);
     Flight flight;
     const bool linux = std::string(term) == "linux";
-    auto pty = flight.start(25, 80, {{"TERM", term}});
+    auto pty = &flight.start({}, {{"TERM", term}});
     openTitleEntry(*pty, linux ? "\x1b[[A" : "");  // the console's own F1
     pty->sendKeys("AB\x03");
     EXPECT_TRUE(endsWithStatusZero(*pty));

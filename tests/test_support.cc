@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -13,43 +14,68 @@
 
 namespace modemenu::test {
 
-TempDir::TempDir() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "modemenu-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  std::filesystem::current_path(path_);
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+  if (const char* old = getenv(name)) old_ = old;
+  setenv(name, value, 1);
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  // Tests may leave read-only entries behind; make everything removable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+ScopedVariable::~ScopedVariable() {
+  if (old_) {
+    setenv(name_, old_->c_str(), 1);
+  } else {
+    unsetenv(name_);
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
 }
 
-void TempDir::write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+namespace {
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
 }
 
-std::string TempDir::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
+}  // namespace
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-bool TempDir::exists(const std::string& name) const {
-  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+Captured runCaptured(const std::string& program, const std::vector<std::string>& args,
+                     const char* outputTo) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0);
+    dup2(outputTo ? open(outputTo, O_WRONLY) : out[1], 1);
+    dup2(err[1], 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Captured result;
+  // Small outputs: neither pipe fills while the other is read.
+  result.out = readAll(out[0]);
+  result.err = readAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  waitpid(pid, &result.status, 0);
+  return result;
+}
+
+::testing::AssertionResult exitedWith(int status, int code) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == code) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "wait status " << status << ", not exit " << code;
 }
 
 bool inChild(const std::function<bool()>& body) {
@@ -113,13 +139,19 @@ std::string textAt(const ScreenModel& screen, int row, int column, int length) {
   return cp437ToUtf8(bytes);
 }
 
-std::vector<std::string> screenLines(const ScreenModel& screen) {
-  std::vector<std::string> lines;
+std::vector<std::string> screenRowBytes(const ScreenModel& screen) {
+  std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) {
     std::string bytes = screen.rowBytes(row);
     bytes.erase(bytes.find_last_not_of(' ') + 1);
-    lines.push_back(cp437ToUtf8(bytes));
+    rows.push_back(bytes);
   }
+  return rows;
+}
+
+std::vector<std::string> screenLines(const ScreenModel& screen) {
+  std::vector<std::string> lines = screenRowBytes(screen);
+  for (std::string& line : lines) line = cp437ToUtf8(line);
   return lines;
 }
 
@@ -147,21 +179,6 @@ std::string fixture(const std::string& path) {
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-ScriptRun::ScriptRun(std::string commandLine)
-    : console(terminal, std::move(commandLine)),
-      session(console, settingsFromCommandTail(console.commandTail())) {}
-
-ScriptRun::Outcome ScriptRun::run() { return runFrom(setUpProfile(session)); }
-
-ScriptRun::Outcome ScriptRun::runFrom(Screen first) {
-  try {
-    runScreens(session, first);
-    return Outcome::Ended;
-  } catch (const ScriptTerminal::Exhausted&) {
-    return Outcome::Waiting;
-  }
 }
 
 }  // namespace modemenu::test

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared pieces of the tests: a fresh working directory, the screen read back as text, and
-// the whole program run on the script terminal.
+// the whole program run on the script terminal (ScriptRun).
 
 #include <gtest/gtest.h>
 
@@ -10,33 +10,30 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "screens/script_run.h"
+#include "temp_dir.h"
 #include "menufiles/submenu_file.h"
 #include "screens/session.h"
 
 namespace modemenu::test {
 
-// A fresh temporary directory that is the current directory while the object lives.
-class TempDir {
+// Sets a variable of the tests' own environment while it lives, then puts it back.
+class ScopedVariable {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, std::string_view bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
+  ScopedVariable(const char* name, const char* value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
  private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 // The file mask set for the life of the object, then put back.
@@ -50,6 +47,21 @@ class ScopedUmask {
  private:
   mode_t saved_;
 };
+
+// What a program run without a terminal wrote and how it ended.
+struct Captured {
+  int status = -1;  // the waitpid status
+  std::string out;
+  std::string err;
+};
+// Runs `program` with `args`, its input empty and its two outputs caught apart; the
+// standard output goes to the file `outputTo` instead, when one is named.
+Captured runCaptured(const std::string& program, const std::vector<std::string>& args,
+                     const char* outputTo = nullptr);
+// The wait status is an exit with `code`.
+::testing::AssertionResult exitedWith(int status, int code);
+// The bytes of the file at `path`, empty if it cannot be read.
+std::string readFile(const std::filesystem::path& path);
 
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
@@ -73,7 +85,15 @@ Submenu sampleSubmenu(int area);
 // Writes SUBMENU1.DAT..SUBMENU7.DAT with the sample areas.
 void writeSampleMenus(const TempDir& dir);
 
-// The screen as 25 lines of UTF-8 text, trailing blanks dropped.
+// The numbers of the PC text palette that the screens use.
+namespace pc {
+inline constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, LightGrey = 7,
+                     LightBlue = 9, Yellow = 14;
+}  // namespace pc
+
+// The screen as 25 rows of its code page 437 bytes, trailing blanks dropped.
+std::vector<std::string> screenRowBytes(const ScreenModel& screen);
+// The same rows as UTF-8 text.
 std::vector<std::string> screenLines(const ScreenModel& screen);
 // The same lines joined with newlines, for whole-picture comparisons.
 std::string screenPicture(const ScreenModel& screen);
@@ -85,23 +105,5 @@ std::string fixture(const std::string& path);
 // Every cell of `length` cells from (row, column) is in fg on bg.
 ::testing::AssertionResult coloured(const ScreenModel& screen, int row, int column, int length,
                                     int fg, int bg);
-
-// The whole program on the script terminal, in the current directory.
-class ScriptRun {
- public:
-  enum class Outcome { Ended, Waiting };
-
-  explicit ScriptRun(std::string commandLine = "");
-
-  // Runs from start-up (or from `first`) until the program ends or waits for a key that the
-  // script does not hold.
-  Outcome run();
-  Outcome runFrom(Screen first);
-
-  ScriptTerminal terminal;
-  Console console;
-  Session session;
-  const ScreenModel& screen() const { return console.screen(); }
-};
 
 }  // namespace modemenu::test

@@ -3,8 +3,6 @@
 //
 //   modemenu_pictures DEMO_DIRECTORY OUTPUT_DIRECTORY
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/script_terminal.h"
-#include "screens/session.h"
+#include "screens/script_run.h"
 #include "svg_picture.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace modemenu;
@@ -35,43 +33,16 @@ const Picture kPictures[] = {
     {"mode-missing.svg", "The screen for a mode file that does not exist", {2, 8}},
 };
 
-// A fresh copy of the demo directory, removed again when the object goes.
-class DemoCopy {
- public:
-  explicit DemoCopy(const fs::path& demo) {
-    std::string pattern = (fs::temp_directory_path() / "modemenu-pictures-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-    path_ = pattern;
-    fs::copy(demo, path_, fs::copy_options::recursive);
-  }
-  ~DemoCopy() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  DemoCopy(const DemoCopy&) = delete;
-  DemoCopy& operator=(const DemoCopy&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// The screen the program shows once it has taken every key and waits for the next.
+// The screen the program shows once it has taken every key and waits for the next, over a
+// fresh copy of the demo directory.
 std::string drawPicture(const Picture& picture, const fs::path& demo) {
-  DemoCopy copy(demo);
-  const fs::path previous = fs::current_path();
-  fs::current_path(copy.path());
-  ScriptTerminal terminal;
-  terminal.setExecutePrograms(false);
-  for (int key : picture.functionKeys) terminal.feedFunctionKey(key);
-  Console console(terminal, "");
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  try {
-    runScreens(session, setUpProfile(session));
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
-  fs::current_path(previous);
-  return svgPicture(console.screen(), picture.title);
+  const test::TempDir copy;
+  fs::copy(demo, copy.path(), fs::copy_options::recursive);
+  ScriptRun run;
+  run.terminal.setExecutePrograms(false);
+  for (int key : picture.functionKeys) run.terminal.feedFunctionKey(key);
+  run.run();
+  return svgPicture(run.screen(), picture.title);
 }
 
 }  // namespace

@@ -6,12 +6,7 @@
 //                           [--runs 5] [--idle 10]
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -32,13 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/terminal/script_terminal.h"
-#include "screens/session.h"
+#include "screens/script_run.h"
+#include "pty_program.h"
+#include "temp_dir.h"
 #include "terminal_floor.h"
-
-extern char** environ;
 
 namespace modemenu::bench {
 namespace {
@@ -65,15 +58,10 @@ struct Options {
 // The real screens on the script terminal, run in the current directory with `keys`,
 // until they wait for another.
 ScreenModel pictureAfter(const std::vector<int>& keys) {
-  ScriptTerminal terminal;
-  for (int key : keys) terminal.feedFunctionKey(key);
-  Console console(terminal, "");
-  Session session(console, settingsFromCommandTail(console.commandTail()));
-  try {
-    runScreens(session, setUpProfile(session));
-  } catch (const ScriptTerminal::Exhausted&) {
-  }
-  return console.screen();
+  ScriptRun run;
+  for (int key : keys) run.terminal.feedFunctionKey(key);
+  run.run();
+  return run.screen();
 }
 
 struct MenuText {
@@ -121,82 +109,18 @@ bool sameToTheEye(const CellLook& a, const CellLook& b) {
   return a == b;
 }
 
-std::vector<std::string> childEnvironment() {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text(*entry);
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  variables.erase("LINES");
-  variables.erase("COLUMNS");
-  variables["TERM"] = "xterm-256color";
-  variables["LC_ALL"] = "C.UTF-8";
-  variables["DIALOGRC"] = "/dev/null";  // dialog's own defaults, whatever the user set
-  std::vector<std::string> result;
-  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
+// A program on the tests' pseudo-terminal, with what the measures need: the bytes it wrote,
+// when the last came, and which cells they drew.
 class PtyProgram {
  public:
-  PtyProgram(std::vector<std::string> argv, const fs::path& directory) {
-    std::vector<std::string> env = childEnvironment();
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envPointers = pointers(env);
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    int child = -1;
-    if (openpty(&master_, &child, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    started_ = Clock::now();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      close(master_);
-      if (login_tty(child) != 0 || chdir(directory.c_str()) != 0) _exit(126);
-      // dialog's answers go to descriptor 3, away from the screen.
-      const int sink = open("/dev/null", O_WRONLY);
-      if (sink != 3) dup2(sink, 3);
-      execve(argvPointers[0], argvPointers.data(), envPointers.data());
-      _exit(127);
-    }
-    close(child);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-    vterm_ = vterm_new(kRows, kColumns);
-    vterm_set_utf8(vterm_, 1);
-    vterm_output_set_callback(vterm_, onOutput, this);
-    screen_ = vterm_obtain_screen(vterm_);
-    callbacks_.damage = onDamage;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
+  PtyProgram(std::vector<std::string> argv, const fs::path& directory)
+      : started_(Clock::now()),
+        program_(optionsFor(std::move(argv), directory), callbacks(), this) {
+    vterm_screen_set_damage_merge(program_.screen(), VTERM_DAMAGE_CELL);
   }
-
-  ~PtyProgram() {
-    kill(pid_, SIGKILL);
-    int status;
-    waitpid(pid_, &status, 0);
-    vterm_free(vterm_);
-    close(master_);
-  }
-
-  PtyProgram(const PtyProgram&) = delete;
-  PtyProgram& operator=(const PtyProgram&) = delete;
 
   Clock::time_point started() const { return started_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
   std::size_t bytes() const { return bytes_; }
 
   // Reads output until `done` holds; the moment the output that made it hold was read.
@@ -223,20 +147,11 @@ class PtyProgram {
     }
   }
 
-  void sendKey(VTermKey key) { vterm_keyboard_key(vterm_, key, VTERM_MOD_NONE); }
+  void sendKey(VTermKey key) { vterm_keyboard_key(program_.vterm(), key, VTERM_MOD_NONE); }
 
   CellLook cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    CellLook look;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      appendUtf8(look.text, cell.chars[i]);
-    }
-    if (look.text.empty()) look.text = " ";
-    look.fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
-    look.bg = VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : -1;
-    look.blink = cell.attrs.blink;
-    return look;
+    const test::PtyProgram::CellLook look = program_.cell(row, column);
+    return {look.text, look.fg.value_or(-1), look.bg.value_or(-1), look.blink};
   }
 
   std::vector<CellLook> snapshot() const {
@@ -264,15 +179,29 @@ class PtyProgram {
   }
 
  private:
-  // The keys as the emulator encodes them; a few bytes, which the terminal always takes.
-  static void onOutput(const char* bytes, size_t length, void* self) {
-    const int master = static_cast<PtyProgram*>(self)->master_;
-    while (length > 0) {
-      const ssize_t n = write(master, bytes, length);
-      if (n <= 0) return;
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-    }
+  static test::PtyProgram::Options optionsFor(std::vector<std::string> argv,
+                                              const fs::path& directory) {
+    test::PtyProgram::Options options;
+    options.program = argv.front();
+    options.args.assign(argv.begin() + 1, argv.end());
+    options.directory = directory;
+    // dialog's own defaults, whatever the user set.
+    options.environment["DIALOGRC"] = "/dev/null";
+    // dialog's answers go to descriptor 3, away from the screen.
+    options.inChild = [] {
+      const int sink = open("/dev/null", O_WRONLY);
+      if (sink != 3) dup2(sink, 3);
+    };
+    return options;
+  }
+
+  static const VTermScreenCallbacks* callbacks() {
+    static const VTermScreenCallbacks screenCallbacks = [] {
+      VTermScreenCallbacks each{};
+      each.damage = onDamage;
+      return each;
+    }();
+    return &screenCallbacks;
   }
 
   static int onDamage(VTermRect rect, void* self) {
@@ -287,28 +216,19 @@ class PtyProgram {
 
   // Feeds the emulator what has arrived, waiting at most `timeout` for the first bytes.
   bool pump(milliseconds timeout) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
-    bool got = false;
-    char buffer[65536];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
-      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
-      bytes_ += static_cast<std::size_t>(n);
-      got = true;
-    }
-    if (got) lastRead_ = Clock::now();
-    return got;
+    const std::string output = program_.read(timeout);
+    if (output.empty()) return false;
+    program_.feed(output);
+    bytes_ += output.size();
+    lastRead_ = Clock::now();
+    return true;
   }
 
-  int master_ = -1;
-  pid_t pid_ = -1;
   Clock::time_point started_;
   Clock::time_point lastRead_;
   std::size_t bytes_ = 0;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
   std::array<bool, kRows * kColumns> drawn_{};
+  test::PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
 
 // ---- What the kernel knows of the process ----
@@ -618,22 +538,12 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// A fresh copy of the demo directory, removed again at the end.
-struct DemoCopy {
-  explicit DemoCopy(const fs::path& demo) {
-    std::string pattern = (fs::temp_directory_path() / "modemenu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory");
-    path = pattern;
-    fs::copy(demo, path, fs::copy_options::recursive);
-  }
-  ~DemoCopy() { fs::remove_all(path); }
-  fs::path path;
-};
-
 int run(const Options& options) {
   const fs::path binary = fs::absolute(options.binary);
-  const DemoCopy demo(options.demo);
-  fs::current_path(demo.path);
+  const fs::path demoSource = fs::absolute(options.demo);
+  // A fresh copy of the demo directory, the current one until the end.
+  const test::TempDir demo;
+  fs::copy(demoSource, demo.path(), fs::copy_options::recursive);
   const ScreenModel mainMenu = pictureAfter({});
   const ScreenModel submenu = pictureAfter({2});
   const Floors floor{floorBytes(mainMenu), floorBytes(mainMenu, submenu),
@@ -658,7 +568,7 @@ int run(const Options& options) {
   std::map<std::string, std::vector<Figures>> runs;
   for (int i = 0; i < options.runs; ++i) {
     for (const Subject& subject : subjects) {
-      runs[subject.name].push_back(measure(subject, demo.path, options.idleSeconds));
+      runs[subject.name].push_back(measure(subject, demo.path(), options.idleSeconds));
     }
   }
   printTable(runs, withDialog);

@@ -1,0 +1,14 @@
+#include "screens/script_run.h"
+
+namespace modemenu {
+
+ScriptOutcome runUntilScriptEnds(Session& session, Screen first) {
+  try {
+    runScreens(session, first);
+    return ScriptOutcome::Ended;
+  } catch (const ScriptTerminal::Exhausted&) {
+    return ScriptOutcome::Waiting;
+  }
+}
+
+}  // namespace modemenu

@@ -1,0 +1,57 @@
+#include "flight.h"
+
+#include <sys/stat.h>
+
+namespace modemenu::test {
+
+Flight::Flight(Hosts hosts) {
+  writeSampleMenus(dir);
+  if (hosts == Hosts::None) return;
+  for (const char* host : {"FS3", "FS4"}) {
+    dir.write(host, std::string("#!/bin/sh\necho ") + host + " >> flown\n"
+                    "while [ -e hold ] && [ ! -e go ]; do sleep 0.02; done\n");
+    chmod((dir.path() / host).c_str(), 0755);
+  }
+}
+
+PtyScreen& Flight::start(std::vector<std::string> args, Environment environment, int rows,
+                         int columns) {
+  return startProgram(MODEMENU_BINARY, std::move(args), std::move(environment), rows, columns);
+}
+
+PtyScreen& Flight::startProgram(std::string program, std::vector<std::string> args,
+                                Environment environment, int rows, int columns) {
+  PtyScreen::Options options;
+  options.program = std::move(program);
+  options.args = std::move(args);
+  options.directory = dir.path();
+  options.rows = rows;
+  options.columns = columns;
+  options.environment = std::move(environment);
+  pty.emplace(std::move(options));
+  return *pty;
+}
+
+PtyScreen& Flight::startUnderShell() {
+  PtyScreen& shell = startProgram("/bin/sh", {"-i"}, {{"PS1", "$ "}, {"ENV", std::nullopt}});
+  EXPECT_TRUE(shell.waitForText("$ ")) << shell.screenText();
+  shell.sendKeys(std::string(MODEMENU_BINARY) + "\r");
+  return shell;
+}
+
+void Flight::writeHost(const std::string& script) const {
+  dir.write("FS4", "#!/bin/sh\n" + script);
+  chmod((dir.path() / "FS4").c_str(), 0755);
+}
+
+::testing::AssertionResult Flight::shows(int row, int column, const std::string& text) {
+  return showsAt(*pty, row, column, text);
+}
+
+::testing::AssertionResult Flight::showsMainMenu() {
+  return shows(2, 25, "FLIGHT SIMULATOR MODE SELECTOR");
+}
+
+::testing::AssertionResult Flight::endsWithStatusZero() { return test::endsWithStatusZero(*pty); }
+
+}  // namespace modemenu::test

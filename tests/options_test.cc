@@ -1,0 +1,117 @@
+// The command line's options and NO_COLOR: which word or option decides, what each answer
+// says and where it goes.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "startup/command_line.h"
+#include "test_support.h"
+
+namespace modemenu {
+namespace {
+
+using Request = CommandLine::Request;
+
+struct CommandCase {
+  std::vector<std::string> words;
+  Request request;
+  std::string word;
+  std::string option;
+};
+
+TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndThem) {
+  const CommandCase cases[] = {
+      {{}, Request::Menu, "", ""},
+      {{"m", "3"}, Request::Menu, "m 3", ""},
+      {{"", "M3"}, Request::Menu, " M3", ""},  // joined as before; commandTail drops the blank
+      {{"-"}, Request::Menu, "-", ""},
+      {{"--help"}, Request::Help, "", "--help"},
+      {{"-h"}, Request::Help, "", "-h"},
+      {{"M3", "--version"}, Request::Version, "M3", "--version"},
+      {{"-V", "--help"}, Request::Version, "", "-V"},
+      {{"--help", "--bogus"}, Request::Help, "", "--help"},
+      {{"M", "--bogus", "--help", "3"}, Request::UnknownOption, "M 3", "--bogus"},
+      {{"-3"}, Request::UnknownOption, "", "-3"},
+      {{"--", "-3"}, Request::Menu, "-3", ""},
+      {{"M", "--", "--help", "--"}, Request::Menu, "M --help --", ""},
+      {{"--"}, Request::Menu, "", ""},
+      {{"--HELP"}, Request::UnknownOption, "", "--HELP"},
+      {{"-hV"}, Request::UnknownOption, "", "-hV"},
+      {{"--check", "flight"}, Request::Check, "flight", "--check"},
+      {{"a b", "--list"}, Request::List, "a b", "--list"},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandLine line = readCommandLine(c.words);
+    EXPECT_EQ(line.request, c.request);
+    EXPECT_EQ(line.word, c.word);
+    EXPECT_EQ(line.option, c.option);
+  }
+  EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{"a b"});
+}
+
+TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
+  struct Case {
+    std::vector<std::string> words;
+    std::optional<int> status;
+    std::string out;  // the start of what is written there
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"M3"}, std::nullopt, "", ""},
+      {{"--help"}, 0, "Usage: modemenu [WORD]\n", ""},
+      {{"-h"}, 0, "Usage: modemenu [WORD]\n", ""},
+      {{"--version"}, 0, std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
+      {{"-V"}, 0, std::string("modemenu ") + MODEMENU_VERSION + "\n", ""},
+      {{"--x"}, 2, "", "modemenu: unknown option '--x'; see 'modemenu --help'\n"},
+      {{"--check", "a", "b"}, 2, "",
+       "modemenu: --check takes one directory at most; see 'modemenu --help'\n"},
+      {{"--list", "/nonexistent/flight"}, 1, "",
+       "modemenu: cannot enter /nonexistent/flight: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::ostringstream out, err;
+    EXPECT_EQ(answerOption(readCommandLine(c.words), out, err), c.status);
+    EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
+TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
+  std::ostringstream out, err;
+  answerOption(readCommandLine({"--help"}), out, err);
+  for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
+                           "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
+                           "current directory", "PATH", "without a shell", "-h, --help",
+                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t"}) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part;
+  }
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(NoColor, ANonEmptyValueGivesMonochromeAndLeavesTheVersionAlone) {
+  struct Case {
+    const char* tail;
+    const char* noColor;
+    DisplayMode displayMode;
+    int version;
+  };
+  constexpr DisplayMode kColour = DisplayMode::Colour, kMono = DisplayMode::Monochrome;
+  for (const Case& c : {Case{"", nullptr, kColour, 4}, Case{"", "", kColour, 4},
+                        Case{"", "1", kMono, 4}, Case{"3", "yes", kMono, 3},
+                        Case{"M3", nullptr, kMono, 3}, Case{"M", "", kMono, 4}}) {
+    SCOPED_TRACE(std::string(c.tail) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+    const StartupSettings settings = withNoColor(settingsFromCommandTail(c.tail), c.noColor);
+    EXPECT_EQ(settings.displayMode, c.displayMode);
+    EXPECT_EQ(settings.simulatorVersion, c.version);
+  }
+}
+
+}  // namespace
+}  // namespace modemenu
