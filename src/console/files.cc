@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <thread>
@@ -148,8 +147,9 @@ bool syncFully(int fd) {
 
 // The directory that holds `path`, for the temporary file and the directory flush.
 std::string directoryOf(const std::string& path) {
-  std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // ---------------------------------------------------------------------------------------

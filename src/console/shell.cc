@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,12 @@ std::vector<ListedFile> matchingFiles(std::string_view pattern) {
   return files;
 }
 
+// The current directory's path, or nothing when it cannot be found (it was removed).
+std::string currentDirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? path.get() : "";
+}
+
 std::string groupThousands(std::uintmax_t number) {
   std::string digits = std::to_string(number);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -206,8 +213,7 @@ void listDirectory(ShellHost& host, std::string_view args) {
     return;
   }
   ListingOutput out(host, options.paged);
-  std::error_code ec;
-  out.line(" Directory of " + std::filesystem::current_path(ec).string());
+  out.line(" Directory of " + currentDirectory());
   out.line("");
 
   const std::vector<ListedFile> files = matchingFiles(options.pattern);
