@@ -36,6 +36,15 @@ test: tests
 bench: tests
 	$(BUILD)/modemenu_bench
 
+# The program as one statically linked file, build-static/modemenu, for copying to a machine
+# without ncurses; the default build stays dynamic.
+.PHONY: static
+STATIC_BUILD ?= build-static
+static:
+	@tools/ensure-packages build
+	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(STATIC_BUILD) -j $(JOBS) --target modemenu
+
 # The whole program beside dialog --menu in a pseudo-terminal: docs/performance.md.
 .PHONY: bench-terminal
 BENCH_RUNS ?= 5

@@ -1,7 +1,8 @@
 // The main menu and the mode overview in a flight directory that also holds many mode files.
 // Both open their seven area files by name, and a name spelt as on disk is found without
 // reading the directory, so the figure for 100,000 mode files should stay within 1.2 times
-// the figure for 10.
+// the figure for 10. Beside them the built-in DIR, which does read the whole directory, in
+// its long and its wide form.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "screens/screens.h"
 #include "test_support.h"
@@ -62,6 +64,47 @@ void BM_ModeOverviewAmongModeFiles(benchmark::State& state) {
   runScreen(state, Screen{modeOverview}, 1, 19, "SUBMENU PARTIAL TITLES AND INSTALLED MODES");
 }
 BENCHMARK(BM_ModeOverviewAmongModeFiles)->Arg(10)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// Lists the directory with `command` each iteration and checks that the listing ended with
+// its total line.
+void runDir(benchmark::State& state, std::string_view command) {
+  fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    ScriptRun run;
+    run.console.runCommand(command);
+    const std::string total = run.screen().rowBytes(run.screen().cursorRow() - 1);
+    if (total.find(" File(s) ") == std::string::npos) {
+      state.SkipWithError("the listing did not end with its total");
+      break;
+    }
+  }
+  state.counters["mode files"] = static_cast<double>(state.range(0));
+}
+
+void BM_DirAmongModeFiles(benchmark::State& state) { runDir(state, "DIR *.MOD"); }
+BENCHMARK(BM_DirAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_DirWideAmongModeFiles(benchmark::State& state) { runDir(state, "DIR /W *.MOD"); }
+BENCHMARK(BM_DirWideAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The listing as the program asks for it, "DIR/W/P *.MOD", up to its first screenful: the
+// wait at the first prompt ends the script.
+void BM_DirPagedFirstScreenAmongModeFiles(benchmark::State& state) {
+  fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    ScriptRun run;
+    try {
+      run.console.runCommand("DIR/W/P *.MOD");
+    } catch (const ScriptTerminal::Exhausted&) {
+    }
+    if (run.screen().rowBytes(kTextWindowRows).find("Press any key") == std::string::npos) {
+      state.SkipWithError("the listing did not stop at its first screenful");
+      break;
+    }
+  }
+  state.counters["mode files"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_DirPagedFirstScreenAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace modemenu

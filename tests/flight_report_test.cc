@@ -81,9 +81,9 @@ TEST_P(FlightCheck, ReportsTheOneProblemOnALineOfItsOwnAndTouchesNothing) {
   writeSoundFlight(dir);
   GetParam().breakIt(dir);
   const auto before = snapshot(dir.path());
-  std::ostringstream out;
+  std::string out;
   EXPECT_EQ(checkFlightDirectory(out), 1);
-  EXPECT_EQ(out.str(), GetParam().report + "\n");
+  EXPECT_EQ(out, GetParam().report + "\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToReport) {
   TempDir dir;
   writeSoundFlight(dir);
-  std::ostringstream out;
+  std::string out;
   EXPECT_EQ(checkFlightDirectory(out), 0);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out, "");
 
   makeExecutable(dir, "fs3");
   dir.write("CF.FS3", "A2_9    .\r\n");
   dir.write("CF.FS4", "A1_1    .\r\n");
   EXPECT_EQ(checkFlightDirectory(out), 0);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out, "");
 }
 
 TEST(FlightCheckSound, EveryProblemOfTheDirectoryIsReported) {
@@ -164,9 +164,9 @@ TEST(FlightCheckSound, EveryProblemOfTheDirectoryIsReported) {
   fs::remove(dir.path() / "A2_1.MOD");
   fs::remove(dir.path() / "A2_2.MOD");
   fs::remove(dir.path() / "FS4");
-  std::ostringstream out;
+  std::string out;
   EXPECT_EQ(checkFlightDirectory(out), 4);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out,
             "SUBMENU1.DAT: missing, or not a file that can be read\n"
             "SUBMENU2.DAT: entry 1 (F1): the mode file A2_1.MOD is missing\n"
             "SUBMENU2.DAT: entry 2 (F2): the mode file A2_2.MOD is missing\n"
@@ -205,10 +205,10 @@ TEST(FlightList, TheDemoGivesEveryEntryOfTheSevenAreas) {
   TempDir dir;
   fs::copy(fs::path(MODEMENU_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
   fs::remove(dir.path() / "LOOP.MOD");
-  std::ostringstream out, err;
+  std::string out, err;
   EXPECT_EQ(listFlightDirectory(out, err), 0);
-  EXPECT_EQ(err.str(), "");
-  const auto lines = tabFields(out.str());
+  EXPECT_EQ(err, "");
+  const auto lines = tabFields(out);
   ASSERT_EQ(lines.size(), 63u);
   EXPECT_EQ(lines.front(),
             (std::vector<std::string>{"1", "TRAINING CIRCUITS", "F1", "CIRCUIT",
@@ -231,10 +231,10 @@ TEST(FlightList, AnAreaThatDoesNotReadWholeIsNamedAndTheOthersListed) {
   TempDir dir;
   writeSoundFlight(dir);
   dir.write("SUBMENU5.DAT", "ONLY A TITLE\r\n");
-  std::ostringstream out, err;
+  std::string out, err;
   EXPECT_EQ(listFlightDirectory(out, err), 1);
-  EXPECT_EQ(err.str(), "modemenu: SUBMENU5.DAT does not read whole; see 'modemenu --check'\n");
-  const auto lines = tabFields(out.str());
+  EXPECT_EQ(err, "modemenu: SUBMENU5.DAT does not read whole; see 'modemenu --check'\n");
+  const auto lines = tabFields(out);
   ASSERT_EQ(lines.size(), 54u);
   EXPECT_EQ(lines[36][0], "6");
   EXPECT_EQ(lines[53], (std::vector<std::string>{"7", "AREA 7", "F9", "", "", "no"}));

@@ -72,26 +72,26 @@ TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    std::ostringstream out, err;
+    std::string out, err;
     EXPECT_EQ(answerOption(readCommandLine(c.words), out, err), c.status);
-    EXPECT_EQ(out.str().substr(0, c.out.size()), c.out);
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out);
     if (c.out.empty()) {
-      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(out, "");
     }
-    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(err, c.err);
   }
 }
 
 TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
-  std::ostringstream out, err;
+  std::string out, err;
   answerOption(readCommandLine({"--help"}), out, err);
   for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
                            "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
                            "current directory", "PATH", "without a shell", "-h, --help",
                            "-V, --version", "--check [DIR]", "--list [DIR]", "\\t"}) {
-    EXPECT_NE(out.str().find(part), std::string::npos) << part;
+    EXPECT_NE(out.find(part), std::string::npos) << part;
   }
-  std::istringstream lines(out.str());
+  std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 

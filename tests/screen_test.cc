@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/failure.h"
 
 namespace modemenu {
@@ -152,6 +154,53 @@ TEST(ScreenModel, ManyScrollsKeepRowOrder) {
     EXPECT_EQ(screen.rowBytes(row).substr(0, 8), "line " + std::to_string(976 + row)) << row;
   }
   EXPECT_EQ(screen.rowBytes(24), std::string(80, ' '));
+}
+
+// Two models agree in every cell, key tag, the cursor, the deferred wrap and the scrolls.
+void expectSameModel(const ScreenModel& fast, const ScreenModel& slow) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      ASSERT_EQ(fast.cell(row, column), slow.cell(row, column)) << row << "," << column;
+      ASSERT_EQ(fast.keyTag(row, column), slow.keyTag(row, column)) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(fast.cursorRow(), slow.cursorRow());
+  EXPECT_EQ(fast.cursorColumn(), slow.cursorColumn());
+  EXPECT_EQ(fast.pendingWrap(), slow.pendingWrap());
+  EXPECT_EQ(fast.scrollCount(), slow.scrollCount());
+}
+
+// A text many screenfuls long shows what the same text written a character at a time
+// shows: from every row where the rows that scroll away may start, with lengths on both
+// sides of a full window, over rows already written in another colour.
+TEST(ScreenModel, ALongTextShowsWhatItsCharactersWrittenOneByOneShow) {
+  struct Start {
+    int row, column;
+  };
+  const Start starts[] = {{5, 25}, {1, 1}, {22, 80}, {23, 1}, {23, 80}, {24, 1}, {24, 80},
+                          {25, 1}, {25, 80}};
+  const std::size_t window = kTextWindowRows * kColumns;
+  const std::size_t lengths[] = {1,          79,         80,         81,
+                                 window - 1, window,     window + 1, window + 80,
+                                 window + 81, 40 * window + 17, 1 << 20};
+  for (const Start start : starts) {
+    for (const std::size_t length : lengths) {
+      SCOPED_TRACE(std::to_string(start.row) + "," + std::to_string(start.column) + " " +
+                   std::to_string(length));
+      std::string text(length, ' ');
+      for (std::size_t at = 0; at < length; ++at) text[at] = static_cast<char>('!' + at % 90);
+      ScreenModel fast, slow;
+      for (ScreenModel* screen : {&fast, &slow}) {
+        fillRowsWithLetters(*screen);
+        screen->setColour(14, 1);
+        screen->setKeyTag(3);
+        screen->moveCursor(start.row, start.column);
+      }
+      fast.printText(text);
+      for (const char c : text) slow.putCharacter(static_cast<std::uint8_t>(c));
+      expectSameModel(fast, slow);
+    }
+  }
 }
 
 }  // namespace

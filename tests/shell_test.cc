@@ -116,6 +116,16 @@ TEST_F(ShellDir, ListingWithoutWideShowsNameAndSize) {
   EXPECT_EQ(shown[9], "        7 File(s)         1,041 bytes");
 }
 
+TEST_F(ShellDir, ALinkIsListedAsTheRegularFileItLeadsToAndOtherwiseNotAtAll) {
+  fs::create_symlink("ALPHA.MOD", "LINK.MOD");
+  fs::create_symlink("GONE", "DANGLING.MOD");
+  fs::create_symlink("X.MOD", "TODIR.MOD");
+  command("dir *.mod");
+  const std::vector<std::string> shown = rows();
+  EXPECT_EQ(shown[7], "LINK.MOD                1,000");
+  EXPECT_EQ(shown[10], "        8 File(s)         2,041 bytes");
+}
+
 TEST_F(ShellDir, PatternsMatchWithoutRegardToCaseAndTakeRegularFilesOnly) {
   const std::vector<std::string> mods = {"ALPHA.MOD", "Beta.Mod", "circuit.mod", "delta.MOD",
                                          "ECHO.mod",  "zulu.MOD", "\xC7" "A.MOD"};

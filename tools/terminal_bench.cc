@@ -488,10 +488,10 @@ void printFloorsAndTargets(const std::map<std::string, std::vector<Figures>>& ru
   };
   if (withDialog) {
     const auto& theirs = runs.at("dialog");
-    target(median("first frame ms") <= medianOf(theirs, "first frame ms"),
-           "first frame no slower than dialog's");
-    target(median("peak resident kB") <= medianOf(theirs, "peak resident kB"),
-           "peak memory no larger than dialog's");
+    target(median("first frame ms") <= 0.8 * medianOf(theirs, "first frame ms"),
+           "first frame at most 0.8 x dialog's");
+    target(median("peak resident kB") <= 0.85 * medianOf(theirs, "peak resident kB"),
+           "peak memory at most 0.85 x dialog's");
   }
   target(median("first frame bytes") <= 1.25 * static_cast<double>(floor.first),
          "first-frame bytes at most 1.25 x floor");

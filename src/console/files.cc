@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <thread>
@@ -148,8 +147,9 @@ bool syncFully(int fd) {
 
 // The directory that holds `path`, for the temporary file and the directory flush.
 std::string directoryOf(const std::string& path) {
-  std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,15 +391,26 @@ std::string existingWriteTarget(const std::string& entry) {
 // Fields
 
 // The bytes of `text` without its NUL bytes.
-std::string withoutNul(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t nul = std::min(text.find('\0', at), text.size());
-    out.append(text.substr(at, nul - at));
+// A field's bytes are gathered where it starts, in the text it is read from: no byte of a
+// field lies before its own place there, so moving them down overwrites only bytes already
+// read. The field is then text[start, start + size).
+struct FieldSpan {
+  std::size_t start = 0;
+  std::size_t size = 0;
+};
+
+// Moves text[from, to) down to `write`, leaving out NUL bytes; gives the next place to write.
+std::size_t moveDownWithoutNul(std::string& text, std::size_t from, std::size_t to,
+                               std::size_t write) {
+  for (std::size_t at = from; at < to;) {
+    const std::size_t nul = std::min(text.find('\0', at), to);
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
+              text.begin() + static_cast<std::ptrdiff_t>(nul),
+              text.begin() + static_cast<std::ptrdiff_t>(write));
+    write += nul - at;
     at = nul + 1;
   }
-  return out;
+  return write;
 }
 
 // After a closing quote: blanks, then a comma or a line end that belongs to the field.
@@ -415,61 +426,78 @@ void consumeQuotedEnd(std::string_view text, std::size_t& position) {
 }
 
 // `position` is at the opening quote.
-std::string readQuoted(std::string_view text, std::size_t& position) {
+FieldSpan readQuoted(std::string& text, std::size_t& position) {
   const std::size_t start = position + 1;
   const std::size_t close = text.find('"', start);
-  if (close == std::string_view::npos) {
+  if (close == std::string::npos) {
     position = text.size();
-    return withoutNul(text.substr(start));
+    return {start, moveDownWithoutNul(text, start, text.size(), start) - start};
   }
-  std::string field = withoutNul(text.substr(start, close - start));
+  const std::size_t end = moveDownWithoutNul(text, start, close, start);
   position = close + 1;
   consumeQuotedEnd(text, position);
-  return field;
+  return {start, end - start};
 }
 
 // `position` is at the field's first byte that is not a blank. Runs of ordinary bytes are
-// copied whole.
-std::string readUnquoted(std::string_view text, std::size_t& position) {
-  std::string field;
+// moved whole.
+FieldSpan readUnquoted(std::string& text, std::size_t& position) {
+  std::size_t write = position;
   std::size_t at = position;
-  std::size_t uncopied = at;
+  std::size_t unmoved = at;
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (c != ',' && c != '\r' && c != '\n' && c != '\0') continue;
     if (c == '\r' && at > position && text[at - 1] == '\n') continue;  // kept, not an end
-    field.append(text.substr(uncopied, at - uncopied));
-    uncopied = at + 1;
+    write = moveDownWithoutNul(text, unmoved, at, write);
+    unmoved = at + 1;
     if (c == ',' || c == '\r') break;
   }
-  if (at == text.size()) field.append(text.substr(uncopied));
+  if (at == text.size()) write = moveDownWithoutNul(text, unmoved, at, write);
+  FieldSpan span{position, write - position};
   if (at < text.size()) {
     const bool lineEnd = text[at] == '\r';
     ++at;
     if (lineEnd && at < text.size() && text[at] == '\n') ++at;
   }
   position = at;
-  field.erase(field.find_last_not_of(' ') + 1);
-  field.erase(0, std::min(field.find_first_not_of(" \t"), field.size()));
-  return field;
+  while (span.size > 0 && text[span.start + span.size - 1] == ' ') --span.size;
+  while (span.size > 0 && (text[span.start] == ' ' || text[span.start] == '\t')) {
+    ++span.start;
+    --span.size;
+  }
+  return span;
 }
 
 // The field that starts at `position` (blanks first skipped); nothing when only blanks are
 // left. Moves `position` past the field.
-std::optional<std::string> nextField(std::string_view text, std::size_t& position) {
+std::optional<FieldSpan> nextField(std::string& text, std::size_t& position) {
   const std::size_t start = text.find_first_not_of(' ', position);
-  if (start == std::string_view::npos) return std::nullopt;
+  if (start == std::string::npos) return std::nullopt;
   position = start;
   return text[start] == '"' ? readQuoted(text, position) : readUnquoted(text, position);
+}
+
+// The field read from `content` as a string of its own. One larger than what is left after
+// it takes the content's buffer over, so that a huge field is held once, not twice.
+std::string takeField(std::string& content, std::size_t& position, FieldSpan span) {
+  if (span.size <= content.size() - position) return content.substr(span.start, span.size);
+  std::string rest = content.substr(position);
+  std::string field = std::move(content);
+  field.resize(span.start + span.size);
+  field.erase(0, span.start);
+  content = std::move(rest);
+  position = 0;
+  return field;
 }
 
 // Whether `line`, written with its line end, reads back as exactly `field` and nothing more.
 bool readsBackAs(const std::string& line, std::string_view field) {
   if (line.find(kEndOfFile) != std::string::npos) return false;
-  const std::string text = line + "\r\n";
+  std::string text = line + "\r\n";
   std::size_t position = 0;
-  const std::optional<std::string> read = nextField(text, position);
-  return read == field && position == text.size();
+  const std::optional<FieldSpan> read = nextField(text, position);
+  return read && text.compare(read->start, read->size, field) == 0 && position == text.size();
 }
 
 // The first form of `field` that reads back as it (see TextFiles::writeField). A field
@@ -525,9 +553,9 @@ std::string TextFiles::readField() {
   if (mode_ != Mode::Reading) throw Failure{};
   try {
     if (readFd_ >= 0) load();
-    std::optional<std::string> field = nextField(content_, position_);
-    if (!field) throw Failure{};
-    return std::move(*field);
+    const std::optional<FieldSpan> span = nextField(content_, position_);
+    if (!span) throw Failure{};
+    return takeField(content_, position_, *span);
   } catch (const std::bad_alloc&) {
     throw Failure{};
   }

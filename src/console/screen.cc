@@ -88,8 +88,28 @@ void ScreenModel::putCharacter(std::uint8_t ch) {
   }
 }
 
+// At a deferred wrap that leads to row 24, the rest of the text fills whole rows from
+// there, and every row but the last 24 of them scrolls out of the window before the text
+// ends: those rows are only counted as scrolls, so a text of megabytes costs no more than
+// the screenful that stays.
+std::string_view ScreenModel::skipRowsScrolledAway(std::string_view text) {
+  if (!pendingWrap_ || row_ < kTextWindowRows - 1) return text;
+  const std::size_t rows = (text.size() + kColumns - 1) / kColumns;
+  if (rows <= static_cast<std::size_t>(kTextWindowRows)) return text;
+  const std::size_t skipped = rows - kTextWindowRows;
+  // Each skipped row but the first scrolls; the first scrolls only when the wrap leaves the
+  // last row of the window (or row 25) rather than row 23.
+  scrolls_ += skipped - 1 + (row_ >= kTextWindowRows ? 1 : 0);
+  row_ = kTextWindowRows;
+  return text.substr(skipped * kColumns);
+}
+
 void ScreenModel::printText(std::string_view text) {
-  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  while (!text.empty()) {
+    if (pendingWrap_) text = skipRowsScrolledAway(text);
+    putCharacter(static_cast<std::uint8_t>(text.front()));
+    text.remove_prefix(1);
+  }
 }
 
 void ScreenModel::printLine(std::string_view text) {

@@ -68,6 +68,7 @@ class ScreenModel {
   const Row& rowAt(int row) const;
   void blankRow(Row& row) const;  // blanks in the current colour pair, no key tags
   void write(Row& row, int column, std::uint8_t ch) const;
+  std::string_view skipRowsScrolledAway(std::string_view text);
 
   // Rows 1..24 are a ring, so scrolling moves no cells; row 25 stands apart.
   std::array<Row, kTextWindowRows> window_;

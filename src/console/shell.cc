@@ -1,12 +1,14 @@
 #include "console/shell.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,14 +28,6 @@ constexpr std::string_view kPagePrompt = "Press any key to continue . . .";
 // Lines shown before the prompt, so that the first of them is still on the screen.
 constexpr int kScreenful = kTextWindowRows - 1;
 constexpr std::size_t kWideColumn = 16;
-
-bool lessIgnoringCase(const std::string& a, const std::string& b) {
-  auto lowered = [](char c) { return static_cast<unsigned char>(lowerAscii(c)); };
-  auto less = [&](char x, char y) { return lowered(x) < lowered(y); };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), less)) return false;
-  return a < b;  // names that differ only in case keep a fixed order
-}
 
 std::vector<std::string> splitOnBlanks(std::string_view text) {
   std::vector<std::string> words;
@@ -112,23 +106,75 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 
 struct ListedFile {
   std::string name;
-  std::uintmax_t size;
+  std::string folded;  // the name in lower case, made once for the sort
+  std::optional<std::uintmax_t> size;  // read when a line first needs it
 };
 
-std::vector<ListedFile> matchingFiles(std::string_view pattern) {
-  std::vector<ListedFile> files;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code statError;
-    if (!matchesPattern(pattern, name) || !it->is_regular_file(statError)) continue;
-    std::uintmax_t size = it->file_size(statError);
-    files.push_back({std::move(name), statError ? 0 : size});
+// Names in the order of their lower-case forms; names that differ only in case keep a
+// fixed order among themselves.
+bool listedBefore(const ListedFile& a, const ListedFile& b) {
+  if (const int order = a.folded.compare(b.folded)) return order < 0;
+  return a.name < b.name;
+}
+
+// The current directory, open while it is listed. A size is read with one stat on the
+// directory's descriptor, with no walk along a path, and only when the listing shows it:
+// the wide form's names need none until the total, so a screenful of them comes up before
+// any file's size is read.
+class ListedDirectory {
+ public:
+  ListedDirectory() : directory_(opendir(".")) {}
+  ~ListedDirectory() {
+    if (directory_) closedir(directory_);
   }
-  std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
-    return lessIgnoringCase(a.name, b.name);
-  });
-  return files;
+  ListedDirectory(const ListedDirectory&) = delete;
+  ListedDirectory& operator=(const ListedDirectory&) = delete;
+
+  // The regular files, and links to one, whose names match `pattern`, sorted.
+  std::vector<ListedFile> matchingFiles(std::string_view pattern) {
+    std::vector<ListedFile> files;
+    if (!directory_) return files;
+    while (const dirent* entry = readdir(directory_)) {
+      const std::string_view name = entry->d_name;
+      if (!matchesPattern(pattern, name)) continue;
+      ListedFile file{std::string(name), lowerCased(std::string(name)), std::nullopt};
+      if (entry->d_type == DT_REG || isRegularFile(entry->d_type, file)) {
+        files.push_back(std::move(file));
+      }
+    }
+    std::sort(files.begin(), files.end(), listedBefore);
+    return files;
+  }
+
+  std::uintmax_t size(ListedFile& file) {
+    struct stat st {};
+    // A file gone since the directory was read is listed as empty.
+    if (!file.size) file.size = stat(file.name, st) ? st.st_size : 0;
+    return *file.size;
+  }
+
+ private:
+  bool stat(const std::string& name, struct stat& st) {
+    return fstatat(dirfd(directory_), name.c_str(), &st, 0) == 0;
+  }
+
+  // An entry whose type the directory does not give as a regular file: a link, or any
+  // entry of a file system that gives no types, is a regular file when the stat says so.
+  bool isRegularFile(unsigned char type, ListedFile& file) {
+    struct stat st {};
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    if (!stat(file.name, st) || !S_ISREG(st.st_mode)) return false;
+    file.size = st.st_size;
+    return true;
+  }
+
+  DIR* directory_;
+};
+
+// The current directory's path, or nothing when it cannot be found (it was removed).
+std::string currentDirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? path.get() : "";
 }
 
 std::string groupThousands(std::uintmax_t number) {
@@ -160,10 +206,10 @@ std::vector<std::string> wideRows(const std::vector<ListedFile>& files) {
   return rows;
 }
 
-std::string longRow(const ListedFile& file) {
+std::string longRow(const ListedFile& file, std::uintmax_t size) {
   std::string row = file.name + ' ';
   if (row.size() < kWideColumn) row.append(kWideColumn - row.size(), ' ');
-  return row + alignRight(groupThousands(file.size), 13);
+  return row + alignRight(groupThousands(size), 13);
 }
 
 // Prints whole lines at the cursor. When paged, it asks for a key before a line that would
@@ -172,6 +218,8 @@ std::string longRow(const ListedFile& file) {
 class ListingOutput {
  public:
   ListingOutput(ShellHost& host, bool paged) : host_(host), paged_(paged) {}
+  // Ctrl-C at a prompt broke the listing off.
+  bool broken() const { return broken_; }
 
   void line(std::string_view text) {
     if (broken_) return;
@@ -206,11 +254,11 @@ void listDirectory(ShellHost& host, std::string_view args) {
     return;
   }
   ListingOutput out(host, options.paged);
-  std::error_code ec;
-  out.line(" Directory of " + std::filesystem::current_path(ec).string());
+  out.line(" Directory of " + currentDirectory());
   out.line("");
 
-  const std::vector<ListedFile> files = matchingFiles(options.pattern);
+  ListedDirectory directory;
+  std::vector<ListedFile> files = directory.matchingFiles(options.pattern);
   if (files.empty()) {
     out.line("File not found");
     return;
@@ -218,10 +266,14 @@ void listDirectory(ShellHost& host, std::string_view args) {
   if (options.wide) {
     for (const std::string& row : wideRows(files)) out.line(row);
   } else {
-    for (const ListedFile& file : files) out.line(longRow(file));
+    for (ListedFile& file : files) {
+      if (out.broken()) return;
+      out.line(longRow(file, directory.size(file)));
+    }
   }
+  if (out.broken()) return;
   std::uintmax_t bytes = 0;
-  for (const ListedFile& file : files) bytes += file.size;
+  for (ListedFile& file : files) bytes += directory.size(file);
   out.line(alignRight(std::to_string(files.size()), 9) + " File(s) " +
            alignRight(groupThousands(bytes), 13) + " bytes");
 }

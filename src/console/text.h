@@ -20,6 +20,11 @@ inline std::string upperCased(std::string text) {
   return text;
 }
 
+inline std::string lowerCased(std::string text) {
+  for (char& c : text) c = lowerAscii(c);
+  return text;
+}
+
 inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });

@@ -72,17 +72,17 @@ void joinWord(CommandLine& line, const std::string& word) {
   line.operands.push_back(word);
 }
 
-std::ostream& pointToHelp(std::ostream& err) { return err << "; see 'modemenu --help'\n"; }
+void pointToHelp(std::string& err) { err += "; see 'modemenu --help'\n"; }
 
 // --check and --list work in the directory they name, or in the current one.
-std::optional<int> enterDirectory(const CommandLine& line, std::ostream& err) {
+std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
   if (line.operands.size() > 1) {
-    pointToHelp(err << "modemenu: " << line.option << " takes one directory at most");
+    err += "modemenu: " + line.option + " takes one directory at most";
+    pointToHelp(err);
     return 2;
   }
   if (line.operands.empty() || ::chdir(line.operands.front().c_str()) == 0) return std::nullopt;
-  err << "modemenu: cannot enter " << line.operands.front() << ": " << std::strerror(errno)
-      << '\n';
+  err += "modemenu: cannot enter " + line.operands.front() + ": " + std::strerror(errno) + '\n';
   return 1;
 }
 
@@ -104,13 +104,12 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
   return line;
 }
 
-std::optional<int> answerOption(const CommandLine& line, std::ostream& out,
-                                std::ostream& err) {
+std::optional<int> answerOption(const CommandLine& line, std::string& out, std::string& err) {
   using Request = CommandLine::Request;
   switch (line.request) {
     case Request::Menu: return std::nullopt;
-    case Request::Help: out << kUsage; return 0;
-    case Request::Version: out << "modemenu " << MODEMENU_VERSION << '\n'; return 0;
+    case Request::Help: out += kUsage; return 0;
+    case Request::Version: out += "modemenu " MODEMENU_VERSION "\n"; return 0;
     case Request::Check:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
       return checkFlightDirectory(out) == 0 ? 0 : 1;
@@ -118,7 +117,8 @@ std::optional<int> answerOption(const CommandLine& line, std::ostream& out,
       if (std::optional<int> status = enterDirectory(line, err)) return status;
       return listFlightDirectory(out, err) == 0 ? 0 : 1;
     case Request::UnknownOption:
-      pointToHelp(err << "modemenu: unknown option '" << line.option << "'");
+      err += "modemenu: unknown option '" + line.option + "'";
+      pointToHelp(err);
       return 2;
   }
   return std::nullopt;

@@ -5,7 +5,6 @@
 // make together.
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,13 @@ struct CommandLine {
 // `words` are the arguments after the program name. The first option decides the request.
 CommandLine readCommandLine(const std::vector<std::string>& words);
 
-// Answers a request other than Menu on `out` and `err` and gives the program's exit
+// Answers a request other than Menu, appending to `out` and `err` what belongs on the
+// standard output and the standard error, and gives the program's exit
 // status: 0 for help and version; for --check 0 without problems and 1 with; for --list
 // 0, or 1 when an area does not read whole or the directory cannot be entered; 2 for an
 // unknown option or a second directory. None when the menu is to run. --check and --list
 // change the current directory to the one named.
-std::optional<int> answerOption(const CommandLine& line, std::ostream& out, std::ostream& err);
+std::optional<int> answerOption(const CommandLine& line, std::string& out, std::string& err);
 
 // NO_COLOR set to a non-empty text (`noColor`, as getenv gives it, null when unset) makes
 // the profile monochrome whatever the word says; it never makes one colour.

@@ -67,15 +67,15 @@ std::string entryLabel(int entry) {
 // One report line per problem, each starting with the file it lies in.
 class Problems {
  public:
-  explicit Problems(std::ostream& out) : out_(out) {}
+  explicit Problems(std::string& out) : out_(out) {}
   void add(std::string_view file, const std::string& text) {
-    out_ << file << ": " << text << '\n';
+    out_.append(file).append(": ").append(text) += '\n';
     ++count_;
   }
   int count() const { return count_; }
 
  private:
-  std::ostream& out_;
+  std::string& out_;
   int count_ = 0;
 };
 
@@ -183,7 +183,7 @@ void checkSelection(TextFiles& files, Problems& problems, int version) {
 
 }  // namespace
 
-int checkFlightDirectory(std::ostream& out) {
+int checkFlightDirectory(std::string& out) {
   TextFiles files;
   Problems problems(out);
   for (int area = 1; area <= kAreas; ++area) checkArea(files, problems, area);
@@ -198,7 +198,7 @@ int checkFlightDirectory(std::ostream& out) {
   return problems.count();
 }
 
-int listFlightDirectory(std::ostream& out, std::ostream& err) {
+int listFlightDirectory(std::string& out, std::string& err) {
   TextFiles files;
   int unreadable = 0;
   for (int area = 1; area <= kAreas; ++area) {
@@ -208,15 +208,16 @@ int listFlightDirectory(std::ostream& out, std::ostream& err) {
       submenu = readSubmenu(files, file);
     } catch (const Failure&) {
       files.discard();
-      err << "modemenu: " << file << " does not read whole; see 'modemenu --check'\n";
+      err += "modemenu: " + file + " does not read whole; see 'modemenu --check'\n";
       ++unreadable;
       continue;
     }
     for (int k = 1; k <= 9; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
-      out << area << '\t' << listedField(submenu.title) << "\tF" << k << '\t'
-          << listedField(entry.modeFileName) << '\t' << listedField(entry.description) << '\t'
-          << (modeFileExists(files, entry.modeFileName) ? "yes" : "no") << '\n';
+      out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
+             std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
+             listedField(entry.description) + '\t' +
+             (modeFileExists(files, entry.modeFileName) ? "yes" : "no") + '\n';
     }
   }
   return unreadable;

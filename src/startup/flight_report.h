@@ -4,23 +4,22 @@
 // `modemenu --list`. Both read the current directory as the menu reads it, through the
 // same file code, and change no file and touch no terminal.
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace modemenu {
 
-// Writes every problem the menu would meet, one line each, naming the file and the entry:
+// Appends to `out` every problem the menu would meet, one line each, naming the file and the entry:
 // an area file missing, short of its 19 fields or holding more, an entry whose mode file
 // is missing, a field longer than the editor allows, a host that cannot be started, a
 // selection file that names a missing mode. Returns how many there are.
-int checkFlightDirectory(std::ostream& out);
+int checkFlightDirectory(std::string& out);
 
-// Writes each entry of the seven areas as one line of tab-separated fields: area number,
+// Appends to `out` each entry of the seven areas as one line of tab-separated fields: area number,
 // area title, key, mode file name, description, and "yes" or "no" for whether the mode
-// file exists. An area file that does not read whole is named on `err` instead. Returns
+// file exists. An area file that does not read whole is named in `err` instead. Returns
 // how many such areas there are.
-int listFlightDirectory(std::ostream& out, std::ostream& err);
+int listFlightDirectory(std::string& out, std::string& err);
 
 // Bytes from a menu file as one field of a line: tab, carriage return, line feed and
 // backslash as \t, \r, \n and \\, every other byte as its code page 437 character in UTF-8.

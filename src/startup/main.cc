@@ -1,13 +1,15 @@
 // The program's entry: the command line, the real terminal, then the screens.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "console/terminal/tty_terminal.h"
 #include "screens/screens.h"
@@ -15,12 +17,25 @@
 
 namespace {
 
+// Writes all of `text` to `fd`, going on after a short write or an interrupted one.
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 // Writes an option's answer and gives the exit status: `status`, or 1 when the answer
 // could not be written (a full disk, a closed output), which a script must not miss.
 int writeAnswer(const std::string& out, const std::string& err, int status) {
-  std::fputs(err.c_str(), stderr);
-  if (std::fputs(out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return status;
-  std::fprintf(stderr, "modemenu: cannot write the output: %s\n", std::strerror(errno));
+  writeAll(STDERR_FILENO, err);
+  if (writeAll(STDOUT_FILENO, out)) return status;
+  const std::string failure = std::string("modemenu: cannot write the output: ") +
+                              std::strerror(errno) + '\n';
+  writeAll(STDERR_FILENO, failure);
   return 1;
 }
 
@@ -33,11 +48,10 @@ int main(int argc, char** argv) {
 
   // Options are answered before the terminal is touched.
   const CommandLine commandLine = readCommandLine({argv + 1, argv + argc});
-  // Answered through string streams: the standard streams would cost memory the menu needs
-  // for nothing else.
-  std::ostringstream out, err;
+  // Answered with plain writes: streams would bring the C++ library's locale with them.
+  std::string out, err;
   if (std::optional<int> status = answerOption(commandLine, out, err)) {
-    return writeAnswer(out.str(), err.str(), *status);
+    return writeAnswer(out, err, *status);
   }
 
   try {
