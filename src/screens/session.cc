@@ -1,5 +1,7 @@
 #include "screens/session.h"
 
+#include <utility>
+
 #include "console/text.h"
 #include "screens/screens.h"
 
@@ -15,7 +17,10 @@ StartupSettings settingsFromCommandTail(const std::string& tail) {
 
 void resetSession(Session& session) {
   session.console.discardFiles();
-  session.working = WorkingVariables{};
+  // Swapped rather than assigned: assigning an empty string keeps the old one's buffer, and
+  // a huge title's would then stay held beside the one read next.
+  WorkingVariables fresh;
+  std::swap(session.working, fresh);
 }
 
 Screen setUpProfile(Session& session) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 
 #include "screens/frame.h"
@@ -10,6 +11,10 @@ Screen submenuScreen(Session& s) {
   Console& c = s.console;
   WorkingVariables& w = s.working;
   c.clearScreen();
+  // Every way on from here ends the program or passes through returnToMainMenu, which reads
+  // the titles afresh, so they are let go before the area is read: a huge title is then
+  // held once, not twice.
+  std::array<std::string, 7>().swap(w.menuTitles);
   w.loadedSubmenu = readSubmenu(c, submenuFileName(w.selectedArea));
   DisplayProfile& p = w.profile;
   p.textFg = p.green, p.textBg = p.black, p.frameFg = p.cyan, p.frameBg = p.black;
