@@ -12,21 +12,13 @@
 #include <string_view>
 
 #include "console/terminal/tty_terminal.h"
+#include "console/write_all.h"
 #include "screens/screens.h"
 #include "startup/command_line.h"
 
 namespace {
 
-// Writes all of `text` to `fd`, going on after a short write or an interrupted one.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
+using modemenu::writeAll;
 
 // Writes an option's answer and gives the exit status: `status`, or 1 when the answer
 // could not be written (a full disk, a closed output), which a script must not miss.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/terminal/terminfo.h"
+#include "console/write_all.h"
 
 namespace modemenu {
 namespace {
@@ -59,22 +60,12 @@ std::vector<int> fatalSignals() {
   return signals;
 }
 
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 // The give-back that every end shares, signal handlers included.
 void giveBackPrepared() {
   Prepared& p = prepared;
   if (!p.holding) return;
-  if (p.cursorStyled) writeAll(p.output, p.resetCursorStyle.data(), p.resetCursorStyleLength);
-  writeAll(p.output, p.giveBack.data(), p.giveBackLength);
+  if (p.cursorStyled) writeAll(p.output, {p.resetCursorStyle.data(), p.resetCursorStyleLength});
+  writeAll(p.output, {p.giveBack.data(), p.giveBackLength});
   tcsetattr(p.input, TCSADRAIN, &p.found);
   fcntl(p.input, F_SETFL, p.inputFlags);
   fcntl(p.output, F_SETFL, p.outputFlags);
@@ -244,7 +235,7 @@ TerminalOwner::Size TerminalOwner::size() const {
 }
 
 void TerminalOwner::write(std::string_view bytes) const {
-  writeAll(prepared.output, bytes.data(), bytes.size());
+  writeAll(prepared.output, bytes);
 }
 
 void TerminalOwner::setCursor(CursorShape shape) {
