@@ -17,20 +17,32 @@ namespace {
 constexpr int kAreas = 7;
 constexpr int kFieldsPerArea = 19;
 
-// How many fields `fileName` holds as the menu reads it; none when it cannot be opened.
-std::optional<int> countFields(TextFiles& files, std::string_view fileName) {
+// Every field of `fileName` as the menu reads them; none when it cannot be opened.
+std::optional<std::vector<std::string>> readAllFields(TextFiles& files,
+                                                      std::string_view fileName) {
   try {
     files.openForReading(fileName);
   } catch (const Failure&) {
     return std::nullopt;
   }
-  int count = 0;
+  std::vector<std::string> fields;
   try {
-    for (;; ++count) files.readField();
+    for (;;) fields.push_back(files.readField());
   } catch (const Failure&) {
     files.discard();
   }
-  return count;
+  return fields;
+}
+
+// The area the first 19 of `fields` make, in the order of the file.
+Submenu areaOf(const std::vector<std::string>& fields) {
+  Submenu area;
+  area.title = fields[0];
+  for (int k = 1; k <= 9; ++k) {
+    area.entries[k - 1].modeFileName = fields[2 * k - 1];
+    area.entries[k - 1].description = fields[2 * k];
+  }
+  return area;
 }
 
 bool opens(TextFiles& files, std::string_view fileName) {
@@ -93,15 +105,8 @@ bool unused(const ModeEntry& entry) {
          (entry.modeFileName.empty() && entry.description.empty());
 }
 
-void checkEntries(TextFiles& files, Problems& problems, const std::string& file) {
-  Submenu area;
-  try {
-    area = readSubmenu(files, file);
-  } catch (const Failure&) {
-    files.discard();
-    problems.add(file, "changed while it was read; check again");
-    return;
-  }
+void checkEntries(TextFiles& files, Problems& problems, const std::string& file,
+                  const Submenu& area) {
   checkLength(problems, file, "the title", area.title, kTitleLimit);
   for (int k = 1; k <= 9; ++k) {
     const ModeEntry& entry = area.entries[k - 1];
@@ -120,21 +125,24 @@ void checkEntries(TextFiles& files, Problems& problems, const std::string& file)
 
 void checkArea(TextFiles& files, Problems& problems, int area) {
   const std::string file = submenuFileName(area);
-  const std::optional<int> fields = countFields(files, file);
+  const std::optional<std::vector<std::string>> fields = readAllFields(files, file);
   if (!fields) {
     problems.add(file, "missing, or not a file that can be read");
-  } else if (*fields < kFieldsPerArea) {
-    problems.add(file, "reads short: " + std::to_string(*fields) + " of " +
-                           std::to_string(kFieldsPerArea) + " fields, " +
-                           fieldName(*fields + 1) + " is missing");
-  } else {
-    if (*fields > kFieldsPerArea) {
-      problems.add(file, "holds " + std::to_string(*fields) + " fields where " +
-                             std::to_string(kFieldsPerArea) +
-                             " belong: a comma in a field moves every later field");
-    }
-    checkEntries(files, problems, file);
+    return;
   }
+  const int count = static_cast<int>(fields->size());
+  if (count < kFieldsPerArea) {
+    problems.add(file, "reads short: " + std::to_string(count) + " of " +
+                           std::to_string(kFieldsPerArea) + " fields, " +
+                           fieldName(count + 1) + " is missing");
+    return;
+  }
+  if (count > kFieldsPerArea) {
+    problems.add(file, "holds " + std::to_string(count) + " fields where " +
+                           std::to_string(kFieldsPerArea) +
+                           " belong: a comma in a field moves every later field");
+  }
+  checkEntries(files, problems, file, areaOf(*fields));
 }
 
 // Whether the directory is set up for host version `version`: its host or its selection
