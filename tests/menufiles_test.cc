@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console.h"
+#include "console/disk.h"
+#include "console/failure.h"
 #include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"
 #include "test_support.h"
@@ -19,16 +20,10 @@ namespace fs = std::filesystem;
 using test::submenuBytes;
 using test::TempDir;
 
-// A console of its own for each step, so that a failed read leaves nothing open for the next.
-struct Files {
-  ScriptTerminal terminal;
-  Console console{terminal, ""};
-};
-
 Submenu readBack(const TempDir& dir, const std::string& bytes) {
   dir.write("SUBMENU1.DAT", bytes);
-  Files files;
-  return readSubmenu(files.console, "SUBMENU1.DAT");
+  Disk files;
+  return readSubmenu(files, "SUBMENU1.DAT");
 }
 
 TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
@@ -36,11 +31,11 @@ TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
   Submenu area = test::sampleSubmenu(3);
   area.entries[4] = {std::string(DELETED_MARKER), ""};
   dir.write("SUBMENU3.DAT", std::string(500, 'x'));  // an older, longer file
-  Files files;
-  writeSubmenu(files.console, "SUBMENU3.DAT", area);
+  Disk files;
+  writeSubmenu(files, "SUBMENU3.DAT", area);
   EXPECT_EQ(dir.read("SUBMENU3.DAT"), submenuBytes(area));
-  EXPECT_EQ(readSubmenu(files.console, "SUBMENU3.DAT"), area);
-  EXPECT_EQ(readMenuTitle(files.console, "SUBMENU3.DAT"), "AREA 3");
+  EXPECT_EQ(readSubmenu(files, "SUBMENU3.DAT"), area);
+  EXPECT_EQ(readMenuTitle(files, "SUBMENU3.DAT"), "AREA 3");
 }
 
 TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
@@ -50,9 +45,9 @@ TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
   bytes.replace(bytes.find("DESCRIPTION 1_2"), 15, "\"LEFT, THEN RIGHT\"");
   Submenu read = readBack(dir, bytes);
   ASSERT_EQ(read.entries[1].description, "LEFT, THEN RIGHT");
-  Files files;
-  writeSubmenu(files.console, "SUBMENU1.DAT", read);
-  EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), read);
+  Disk files;
+  writeSubmenu(files, "SUBMENU1.DAT", read);
+  EXPECT_EQ(readSubmenu(files, "SUBMENU1.DAT"), read);
 }
 
 // Hand-made fields that the editor could not type: each reads as the reading rules say, and
@@ -97,12 +92,12 @@ TEST_P(MenuFilesHandMade, ReadSavedAndReadAgainByteForByteAsTitleAndAsDescriptio
 
     const ModeEntry typed{"NEW", "TYPED"};
     expected.entries[1] = typed;
-    Files files;
-    EXPECT_EQ(saveEntry(files.console, "SUBMENU1.DAT", 2, typed), expected);
+    Disk files;
+    EXPECT_EQ(saveEntry(files, "SUBMENU1.DAT", 2, typed), expected);
     place = c.written;
     area.entries[1] = typed;
     EXPECT_EQ(dir.read("SUBMENU1.DAT"), submenuBytes(area));
-    EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), expected);
+    EXPECT_EQ(readSubmenu(files, "SUBMENU1.DAT"), expected);
   }
 }
 
@@ -116,17 +111,17 @@ TEST(MenuFilesSaves, EachSaveChangesOnlyItsOwnFieldsOfTheFileAsItIsNow) {
   Submenu onDisk = test::sampleSubmenu(2);
   onDisk.entries[0] = {"OTHER", "SAVED BY ANOTHER COPY"};
   dir.write("SUBMENU2.DAT", submenuBytes(onDisk));
-  Files files;
+  Disk files;
 
   const ModeEntry typed{"MINE", "  TYPED WITH END BLANKS  "};
   Submenu expected = onDisk;
   expected.entries[2] = typed;
-  EXPECT_EQ(saveEntry(files.console, "SUBMENU2.DAT", 3, typed), expected);
+  EXPECT_EQ(saveEntry(files, "SUBMENU2.DAT", 3, typed), expected);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));  // typed fields go bare
 
   expected.title = "NEW TITLE";
   expected.entries[2].description = "TYPED WITH END BLANKS";  // as the file now reads
-  EXPECT_EQ(saveTitle(files.console, "SUBMENU2.DAT", "NEW TITLE"), expected);
+  EXPECT_EQ(saveTitle(files, "SUBMENU2.DAT", "NEW TITLE"), expected);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));
 }
 
@@ -134,13 +129,13 @@ TEST(MenuFilesSaves, AFileThatCannotBeReadAgainIsNotWritten) {
   TempDir dir;
   const std::string shortFile = "TITLE\r\nA\r\nB\r\n";
   dir.write("SUBMENU2.DAT", shortFile);
-  Files files;
-  EXPECT_THROW(saveEntry(files.console, "SUBMENU2.DAT", 1, {"X", "Y"}), Failure);
-  Files other;
-  EXPECT_THROW(saveTitle(other.console, "SUBMENU2.DAT", "T"), Failure);
+  Disk files;
+  EXPECT_THROW(saveEntry(files, "SUBMENU2.DAT", 1, {"X", "Y"}), Failure);
+  Disk other;
+  EXPECT_THROW(saveTitle(other, "SUBMENU2.DAT", "T"), Failure);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), shortFile);
-  Files missing;
-  EXPECT_THROW(saveTitle(missing.console, "SUBMENU5.DAT", "T"), Failure);
+  Disk missing;
+  EXPECT_THROW(saveTitle(missing, "SUBMENU5.DAT", "T"), Failure);
   EXPECT_FALSE(dir.exists("SUBMENU5.DAT"));
 }
 
@@ -174,8 +169,8 @@ TEST(MenuFilesSubmenu, FieldRules) {
     EXPECT_EQ(shifted.title, "BEFORE");
     EXPECT_EQ(shifted.entries[0], (ModeEntry{"AFTER", "A1_1"}));
     EXPECT_EQ(shifted.entries[8], (ModeEntry{"DESCRIPTION 1_8", "A1_9"}));
-    Files files;
-    EXPECT_EQ(readMenuTitle(files.console, "SUBMENU1.DAT"), "BEFORE");
+    Disk files;
+    EXPECT_EQ(readMenuTitle(files, "SUBMENU1.DAT"), "BEFORE");
   }
 }
 
@@ -186,17 +181,17 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
   dir.write("EMPTY.DAT", "");
   dir.write("TITLE.DAT", "\r\n");  // one empty field
   {
-    Files files;
-    EXPECT_EQ(readMenuTitle(files.console, "EIGHTEEN.DAT"), "AREA 2");
-    EXPECT_EQ(readMenuTitle(files.console, "TITLE.DAT"), "");
+    Disk files;
+    EXPECT_EQ(readMenuTitle(files, "EIGHTEEN.DAT"), "AREA 2");
+    EXPECT_EQ(readMenuTitle(files, "TITLE.DAT"), "");
   }
   for (const char* name : {"EIGHTEEN.DAT", "EMPTY.DAT", "MISSING.DAT"}) {
-    Files files;
-    EXPECT_THROW(readSubmenu(files.console, name), Failure) << name;
+    Disk files;
+    EXPECT_THROW(readSubmenu(files, name), Failure) << name;
   }
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
-    Files files;
-    EXPECT_THROW(readMenuTitle(files.console, name), Failure) << name;
+    Disk files;
+    EXPECT_THROW(readMenuTitle(files, name), Failure) << name;
   }
 }
 
@@ -219,12 +214,12 @@ TEST(MenuFilesModeFile, TestedOnTheNameExactlyAsGiven) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write(c.present, "");
-    Files files;
+    Disk files;
     if (c.passes) {
-      EXPECT_NO_THROW(testModeFile(files.console, c.tested)) << '"' << c.tested << '"';
-      EXPECT_NO_THROW(files.console.openForReading(c.present));  // the test left nothing open
+      EXPECT_NO_THROW(testModeFile(files, c.tested)) << '"' << c.tested << '"';
+      EXPECT_NO_THROW(files.testOpens(c.present));  // the test left nothing open
     } else {
-      EXPECT_THROW(testModeFile(files.console, c.tested), Failure) << '"' << c.tested << '"';
+      EXPECT_THROW(testModeFile(files, c.tested), Failure) << '"' << c.tested << '"';
     }
   }
 }
@@ -245,8 +240,8 @@ TEST(MenuFilesDemo, DemoDirectoryIsAFlyableFlightDirectory) {
   int withModeFile = 0, withoutModeFile = 0;
   for (int area = 1; area <= 7; ++area) {
     SCOPED_TRACE(submenuFileName(area));
-    Files files;
-    const Submenu submenu = readSubmenu(files.console, submenuFileName(area));
+    Disk files;
+    const Submenu submenu = readSubmenu(files, submenuFileName(area));
     EXPECT_EQ(dir.read(submenuFileName(area)), submenuBytes(submenu));
     EXPECT_FALSE(submenu.title.empty());
     EXPECT_LE(submenu.title.size(), 40u);

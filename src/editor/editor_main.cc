@@ -23,9 +23,9 @@ Screen editorMainScreen(Session& s) {
   WorkingVariables& w = s.working;
   drawEditorMainScreen(s);
   const int fkey = waitForFunctionKey(s);
-  if (fkey <= 7) {
+  if (fkey <= kAreaCount) {
     w.editedSubmenu = fkey;
-    w.loadedSubmenu = readSubmenu(s.console, submenuFileName(w.editedSubmenu));
+    w.loadedSubmenu = readSubmenu(s.disk, submenuFileName(w.editedSubmenu));
     return Screen{entryEditor};
   }
   if (fkey == 8) return Screen{titleEditing};

@@ -16,7 +16,6 @@ StartupSettings settingsFromCommandTail(const std::string& tail) {
 }
 
 void resetSession(Session& session) {
-  session.console.discardFiles();
   // Swapped rather than assigned: assigning an empty string keeps the old one's buffer, and
   // a huge title's would then stay held beside the one read next.
   WorkingVariables fresh;
@@ -52,7 +51,8 @@ void runScreens(Session& session, Screen first) {
     for (Screen next = first; next.run;) {
       try {
         next = next.run(session);
-      } catch (const Failure&) {
+      } catch (const Failure& failure) {
+        session.failure = failure;
         next = session.route;
       }
     }
