@@ -749,6 +749,22 @@ TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
   expectTerminalGivenBack(*pty);
 }
 
+TEST(TerminalE2eHost, AHostThatKeepsTheForegroundForItselfDoesNotStrandTheMenu) {
+  Flight flight;
+  // The host becomes a process group of its own, takes the terminal's foreground and ends.
+  flight.writeHost("exec perl -MPOSIX -e '$SIG{TTOU} = q(IGNORE); setpgid(0, 0);"
+                   " tcsetpgrp(0, getpgrp()) or die; open(F, q(>ran)); close F'\n");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("ran"); }));
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->foregroundProcessGroup(), getpgid(pty->pid()));
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  expectTerminalGivenBack(*pty);
+}
+
 TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
   Flight flight;
   flight.writeHost("echo started >> runs\nexec sleep 30\n");

@@ -348,6 +348,24 @@ std::string TerminalOwner::takeOverBytes() const {
   return bytes;
 }
 
+// A command may move the terminal's foreground to a process group of its own and end
+// without giving it back; the program would then wait for ever to be in the foreground.
+// The foreground is taken back unless job control moved it (the job was stopped and
+// continued meanwhile) and the group that holds it still has a process in it.
+void TerminalOwner::reclaimForeground(bool continuedWhileLent) {
+  const pid_t holder = tcgetpgrp(prepared.input);
+  if (holder == getpgrp()) return;
+  const bool holderGone = holder <= 0 || (kill(-holder, 0) != 0 && errno == ESRCH);
+  if (continuedWhileLent && !holderGone) return;
+  // A process outside the foreground that changes it is sent SIGTTOU unless it blocks it.
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(prepared.input, getpgrp());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void TerminalOwner::giveBack() {
   giveBackPrepared();
   ownsTerminal_ = false;
@@ -355,6 +373,7 @@ void TerminalOwner::giveBack() {
 }
 
 void TerminalOwner::lendToCommand() {
+  foregroundWhenLent_ = inForeground();
   write(mouseReporting(false) + terminfo::string("sgr0") + terminfo::string("rmkx"));
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
@@ -372,6 +391,7 @@ void TerminalOwner::takeBackFromCommand() {
   sigaction(SIGQUIT, &ownQuit, nullptr);
   install(SIGTSTP, noteStop);
   lent_ = false;
+  if (foregroundWhenLent_) reclaimForeground(prepared.continued != 0);
   prepared.stopAsked = 0;
   prepared.continued = 0;
   // The modes as found, whatever the command left in them.
