@@ -511,6 +511,25 @@ TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
 }
 
+TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
+  Flight flight;
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  const long before = test::peakMemoryKib(pty->pid());
+  // Four million cells: held as cells, they would take tens of megabytes.
+  pty->resizeProgramOnly(2000, 2000);
+  pty->settle();
+  pty->sendFunctionKey(2);  // into an area and back: two more pictures
+  pty->settle();
+  pty->sendFunctionKey(10);
+  pty->settle();
+  pty->resize(25, 80);
+  waitForMainMenu(*pty);
+  EXPECT_LT(test::peakMemoryKib(pty->pid()) - before, 4 * 1024);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
 // --- The harness itself ---
 
 TEST(TerminalE2eHarness, SeesSettingsAProgramLeavesChanged) {
