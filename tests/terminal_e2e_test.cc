@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -528,6 +529,25 @@ TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
   EXPECT_LT(test::peakMemoryKib(pty->pid()) - before, 4 * 1024);
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
+TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = MODEMENU_BINARY;
+  options.directory = flight.dir.path();
+  // Standard input, output and error, the wake-up and one file at a time.
+  options.inChild = [] {
+    const rlimit limit{5, 5};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  };
+  PtyScreen pty(options);
+  waitForMainMenu(pty);
+  pty.resize(31, 100);
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(4, 11, 80) == frameRow("╔", "═", "╗"); }))
+      << pty.screenText();
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(pty));
 }
 
 // --- The harness itself ---

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +39,7 @@ struct Prepared {
   volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  int wakeUp = -1;  // an eventfd: one descriptor, where a pipe needs two
 };
 Prepared prepared;
 // The program's own handling of Ctrl-C and Ctrl-\ while a command has them.
@@ -91,9 +92,9 @@ void giveBackAndDie(int sig) {
 
 void wake() {
   const int savedErrno = errno;
-  const char byte = 'w';
-  if (::write(prepared.wakeWrite, &byte, 1) < 0) {
-    // The pipe is full: a wake-up is already waiting.
+  const std::uint64_t one = 1;
+  if (::write(prepared.wakeUp, &one, sizeof one) < 0) {
+    // The count is at its limit: a wake-up is already waiting.
   }
   errno = savedErrno;
 }
@@ -201,11 +202,7 @@ TerminalOwner::TerminalOwner() {
       store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
                             terminfo::string("cnorm") + terminfo::string("rmkx") +
                             terminfo::string("rmcup"));
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    p.wakeRead = pipeEnds[0];
-    p.wakeWrite = pipeEnds[1];
-  }
+  p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
   install(SIGTSTP, noteStop);
   install(SIGCONT, noteContinue);
@@ -219,10 +216,9 @@ TerminalOwner::~TerminalOwner() {
   if (hasAlternateScreen_ && !lastWords_.empty()) write(lastWords_ + "\r\n");
   if (!hasAlternateScreen_ && !lastWords_.empty()) write("\r\n");
   restoreDefaultHandlers();
-  if (prepared.wakeRead >= 0) {
-    close(prepared.wakeRead);
-    close(prepared.wakeWrite);
-    prepared.wakeRead = prepared.wakeWrite = -1;
+  if (prepared.wakeUp >= 0) {
+    close(prepared.wakeUp);
+    prepared.wakeUp = -1;
   }
 }
 
@@ -260,14 +256,15 @@ void TerminalOwner::setCursor(CursorShape shape) {
 void TerminalOwner::beep() const { write(terminfo::string("bel")); }
 
 int TerminalOwner::keyboard() const { return prepared.input; }
-int TerminalOwner::wakeUp() const { return prepared.wakeRead; }
+int TerminalOwner::wakeUp() const { return prepared.wakeUp; }
 
 bool TerminalOwner::inForeground() const { return tcgetpgrp(prepared.input) == getpgrp(); }
 
 TerminalOwner::Change TerminalOwner::attend() {
   Prepared& p = prepared;
-  char drain[64];
-  while (p.wakeRead >= 0 && read(p.wakeRead, drain, sizeof drain) > 0) {
+  std::uint64_t count;
+  if (p.wakeUp >= 0 && read(p.wakeUp, &count, sizeof count) < 0) {
+    // Nothing was waiting.
   }
   if (lent_) return Change::None;  // a command's stops and resumes are its own
   Change change = Change::None;
