@@ -124,30 +124,33 @@ void install(int sig, void (*handler)(int)) { setDisposition(sig, handler); }
 
 // Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back.
 // Nothing else runs during the give-back, so it is whole; SIGSEGV and SIGBUS may come from
-// an overflowed stack, so every handler runs on the alternate one.
+// an overflowed stack, so every handler runs on the alternate one. Each is set in one call,
+// which also tells what was there: an ignored signal gets its SIG_IGN back, and since all
+// are blocked meanwhile, one that came in between is dropped as ignored.
 void installFatalHandlers() {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
   sigaltstack(&stack, nullptr);
+  struct sigaction action{};
+  action.sa_handler = giveBackAndDie;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK;
   for (int sig : fatalSignals()) {
     struct sigaction found{};
-    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = giveBackAndDie;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = SA_ONSTACK;
-    sigaction(sig, &action, nullptr);
-  }
-}
-
-void restoreDefaultHandlers() {
-  for (int sig : fatalSignals()) {
-    struct sigaction found{};
-    if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == giveBackAndDie) {
-      setDisposition(sig, SIG_DFL);
+    if (sigaction(sig, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
+      sigaction(sig, &found, nullptr);
     }
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The fatal handlers stay to the end: once the terminal is given back they only take the
+// signal's default action.
+void restoreDefaultHandlers() {
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) setDisposition(sig, SIG_DFL);
 }
 
