@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -536,8 +537,10 @@ TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
   PtyScreen::Options options;
   options.program = MODEMENU_BINARY;
   options.directory = flight.dir.path();
-  // Standard input, output and error, the wake-up and one file at a time.
+  // Standard input, output and error, the wake-up and one file at a time; nothing inherited
+  // (a make's job-server pipes, say) takes a number below the limit.
   options.inChild = [] {
+    close_range(3, ~0U, 0);
     const rlimit limit{5, 5};
     setrlimit(RLIMIT_NOFILE, &limit);
   };
