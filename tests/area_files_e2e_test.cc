@@ -1,5 +1,5 @@
 // Area files end to end, with the built program in pseudo-terminals: two copies saving one
-// area at once, a save beside another holder of the directory's lock, and files of a
+// area at once, a save beside another holder of the file's lock, and files of a
 // terabyte that must not take the program's memory.
 
 #include <gtest/gtest.h>
@@ -98,22 +98,23 @@ TEST_F(AreaFilesE2e, TwoCopiesSavingOneAreaKeepEachOthersEntries) {
   }
 }
 
-// `flock . sleep SECONDS` in the flight directory, in a process group of its own so that
+// `flock FILE sleep SECONDS` in the flight directory, in a process group of its own so that
 // the lock goes with the group at the end.
 class LockHolder {
  public:
-  LockHolder(const fs::path& directory, int seconds) {
+  LockHolder(const fs::path& directory, const std::string& file, int seconds) {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
       if (chdir(directory.c_str()) != 0) _exit(127);
       const std::string duration = std::to_string(seconds);
-      execlp("flock", "flock", ".", "sleep", duration.c_str(), static_cast<char*>(nullptr));
+      execlp("flock", "flock", file.c_str(), "sleep", duration.c_str(),
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     setpgid(pid_, pid_);
     // Held once this copy's try fails.
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open((directory / file).c_str(), O_RDONLY);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (::flock(fd, LOCK_EX | LOCK_NB) == 0 && std::chrono::steady_clock::now() < deadline) {
       ::flock(fd, LOCK_UN);
@@ -134,7 +135,7 @@ TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
   const auto pty = start();
   openArea2(*pty);
   const std::string before = dir.read(kArea);
-  LockHolder holder(dir.path(), 10);
+  LockHolder holder(dir.path(), kArea, 10);
   typeEntry(*pty, 1, "a2_1", "NEVER WRITTEN");
   ASSERT_TRUE(showsAt(*pty, 16, 25, "HIT ANY KEY TO RETURN TO MENU"));
   EXPECT_EQ(pty->textAt(10, 9, 64),
@@ -145,7 +146,7 @@ TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
 TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
   const auto pty = start();
   openArea2(*pty);
-  LockHolder holder(dir.path(), 1);
+  LockHolder holder(dir.path(), kArea, 1);
   const ModeEntry saved{"A2_1", "WRITTEN AFTER THE WAIT"};
   typeEntry(*pty, 1, "a2_1", saved.description);
   ASSERT_TRUE(showsEntry(*pty, 1, saved));

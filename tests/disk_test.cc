@@ -90,7 +90,8 @@ std::size_t openDescriptors() {
 }
 
 // Every operation takes its file whole in one call, so none leaves a file open, whether it
-// succeeds or fails; a save lock holds only the directory, and only while it lives.
+// succeeds or fails; a target holds its directory, a save lock that and its file, each only
+// while it lives.
 TEST(FilesOpen, NoOperationLeavesAFileOpen) {
   TempDir dir;
   dir.write("A.DAT", "ONE,TWO\r\n");
@@ -99,17 +100,20 @@ TEST(FilesOpen, NoOperationLeavesAFileOpen) {
   EXPECT_EQ(disk.read("A.DAT"), "ONE,TWO\r\n");
   disk.testOpens("A.DAT");
   EXPECT_THROW(disk.read("MISSING.DAT"), Failure);
-  const WriteTarget target = disk.targetForWriting("B.DAT");
-  EXPECT_EQ(openDescriptors(), before) << "a target holds no descriptor";
-  disk.replace(target, "B\r\n");
-  const WriteTarget swapped = disk.targetForWriting("B.DAT");
-  fs::remove("B.DAT");
-  fs::create_directory("B.DAT");
-  EXPECT_THROW(disk.replace(swapped, "X\r\n"), Failure);
+  {
+    const WriteTarget target = disk.targetForWriting("B.DAT");
+    EXPECT_EQ(openDescriptors(), before + 1) << "a target holds its directory alone";
+    disk.replace(target, "B\r\n");
+    const WriteTarget swapped = disk.targetForWriting("B.DAT");
+    fs::remove("B.DAT");
+    fs::create_directory("B.DAT");
+    EXPECT_THROW(disk.replace(swapped, "X\r\n"), Failure);
+  }
+  EXPECT_EQ(openDescriptors(), before);
   {
     Disk saving;
     const Disk::SaveLock lock(saving, "A.DAT");
-    EXPECT_EQ(openDescriptors(), before + 1) << "the locked directory";
+    EXPECT_EQ(openDescriptors(), before + 2) << "the directory and the locked file";
   }
   EXPECT_EQ(openDescriptors(), before);
 }
@@ -465,7 +469,8 @@ TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
 
 TEST(FilesLock, ASaveGivesUpAfterFiveSecondsOfAnotherCopysLock) {
   TempDir dir;
-  OtherCopysLock other(LOCK_EX);
+  dir.write("A.DAT", "FIELD\r\n");
+  OtherCopysLock other(LOCK_EX, "A.DAT");
   Disk disk;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(failsWith([&] { Disk::SaveLock lock(disk, "A.DAT"); }, Operation::Lock, "A.DAT",
@@ -487,14 +492,23 @@ TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
   Disk disk;
   {
     SCOPED_TRACE("a read waits for another copy's save");
-    OtherCopysLock other(LOCK_EX);
-    std::thread releaser = other.releaseAfter(milliseconds(300));
-    EXPECT_GE(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(290));
+    OtherCopysLock other(LOCK_EX, "A.DAT");
+    std::thread releaser = other.releaseAfter(milliseconds(150));
+    EXPECT_GE(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(140));
     releaser.join();
   }
   {
+    SCOPED_TRACE("but a lock held for longer does not stop the read");
+    OtherCopysLock other(LOCK_EX, "A.DAT");
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n");
+    EXPECT_LT(waited([&] {
+                for (int i = 0; i < 7; ++i) disk.read("A.DAT");
+              }),
+              milliseconds(2000)) << "seven reads, as the main menu makes";
+  }
+  {
     SCOPED_TRACE("a save waits for another copy's read");
-    OtherCopysLock other(LOCK_SH);
+    OtherCopysLock other(LOCK_SH, "A.DAT");
     std::thread releaser = other.releaseAfter(milliseconds(300));
     std::optional<Disk::SaveLock> lock;
     EXPECT_GE(waited([&] { lock.emplace(disk, "A.DAT"); }), milliseconds(290));
@@ -505,7 +519,7 @@ TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
   }
   {
     SCOPED_TRACE("reads share the lock");
-    OtherCopysLock other(LOCK_SH);
+    OtherCopysLock other(LOCK_SH, "A.DAT");
     EXPECT_LT(waited([&] { disk.read("A.DAT"); }), milliseconds(1000));
   }
 }

@@ -130,7 +130,7 @@ TEST(MenuFilesSaves, EachSaveChangesOnlyItsOwnFieldsOfTheFileAsItIsNow) {
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));
 }
 
-// A save holds the directory's lock exclusive from its read to its write. While another
+// A save holds the file's lock exclusive from its read to its write. While another
 // copy holds it, even shared, as a copy reading or saving does, the save neither reads nor
 // writes; once it is let go, the save takes the file as that copy left it.
 TEST(MenuFilesSaves, ASaveWaitsWhileAnotherCopyHoldsTheLockThenKeepsItsChange) {
@@ -150,7 +150,7 @@ TEST(MenuFilesSaves, ASaveWaitsWhileAnotherCopyHoldsTheLockThenKeepsItsChange) {
     Disk disk;
     Submenu saved;
     {
-      test::OtherCopysLock other(LOCK_SH);
+      test::OtherCopysLock other(LOCK_SH, "SUBMENU4.DAT");
       std::thread releaser = other.releaseAfter(std::chrono::milliseconds(300), [&] {
         seenWhileHeld = dir.read("SUBMENU4.DAT");
         dir.write("SUBMENU4.DAT", submenuBytes(theirs));

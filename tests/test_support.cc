@@ -101,7 +101,8 @@ bool becomeNobody(const std::vector<gid_t>& groups) {
          setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
-OtherCopysLock::OtherCopysLock(int operation) : fd_(::open(".", O_RDONLY | O_DIRECTORY)) {
+OtherCopysLock::OtherCopysLock(int operation, const std::string& file)
+    : fd_(::open(file.c_str(), O_RDONLY)) {
   EXPECT_EQ(::flock(fd_, operation), 0);
 }
 

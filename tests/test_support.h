@@ -76,11 +76,11 @@ bool runningAsRoot();
 // of `groups` only.
 bool becomeNobody(const std::vector<gid_t>& groups = {});
 
-// The lock of the current directory as another copy of the program holds it, shared or
-// exclusive (`operation`): another open of ".".
+// The lock of the file `file` as another copy of the program holds it, shared or exclusive
+// (`operation`): another open of the file.
 class OtherCopysLock {
  public:
-  explicit OtherCopysLock(int operation);
+  OtherCopysLock(int operation, const std::string& file);
   ~OtherCopysLock() { release(); }
   OtherCopysLock(const OtherCopysLock&) = delete;
   OtherCopysLock& operator=(const OtherCopysLock&) = delete;

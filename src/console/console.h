@@ -49,6 +49,9 @@ class Console final : public ShellHost {
   // pause, and the key that ends it early is dropped rather than left waiting.
   void pauseDroppingKey(int seconds) override;
   void beep() { terminal_.beep(); }
+  // Lets the terminal deal with a suspend, a resume or a resize that came while the program
+  // is busy (keys that came meanwhile wait in the queue).
+  void attendToSignals() { terminal_.takeKeys(keys_); }
 
   // Shell and command line.
   void runCommand(std::string_view commandLine);

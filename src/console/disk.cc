@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/failure.h"
@@ -83,19 +86,24 @@ namespace {
 // A descriptor closed when the holder goes out of scope.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  // Closes now; a late write error shows up here and fails `operation` on `name`.
+  // Closes now; a late write error shows up here and fails the write of `name`.
   void close(std::string_view name) {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = release();
     if (::close(fd) != 0) throw Failure(Operation::Write, name, errno);
   }
   int release() {
@@ -108,23 +116,94 @@ class FileDescriptor {
   int fd_;
 };
 
-// A descriptor of the regular file `entry` (the name `name` resolved to) opened for
-// reading, without blocking on a pipe or device.
-int openRegularFile(std::string_view name, const std::string& entry) {
-  FileDescriptor fd(::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
+struct stat statusOf(std::string_view name, Operation operation, int fd) {
   struct stat status;
-  if (::fstat(fd.get(), &status) != 0) throw Failure(Operation::Open, name, errno);
-  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
-  return fd.release();
+  if (::fstat(fd, &status) != 0) throw Failure(operation, name, errno);
+  return status;
 }
 
-// The whole file behind `fd`, in one buffer sized from the file's length; one over the read
-// limit fails (also when it grows past it meanwhile).
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A descriptor of the regular file `entry` (the name `name` resolved to) opened for
+// reading, without blocking on a pipe or device.
+FileDescriptor openRegularFile(std::string_view name, const std::string& entry) {
+  FileDescriptor fd(::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
+  if (!S_ISREG(statusOf(name, Operation::Open, fd.get()).st_mode)) {
+    throw Failure(Operation::Open, name, Cause::NotAFile);
+  }
+  return fd;
+}
+
+// ---------------------------------------------------------------------------------------
+// The copy of the new bytes that an in-place rewrite leaves after the file's end
+//
+// Layout: byte 26 (the end of the file for every reader of fields) as filler up to the
+// record, then kRecordBegins, the new bytes, their length and checksum (8 bytes each, least
+// significant first) and kRecordEnds. The record is complete and flushed before the first
+// old byte is overwritten, and cut off only once the new bytes stand in their place, so a
+// file that ends in a complete record reads as the bytes it holds.
+
+constexpr std::string_view kRecordBegins = "\x1a" "MODEMENU REWRITE BEGINS\r\n";
+constexpr std::string_view kRecordEnds = "\r\nMODEMENU REWRITE DONE\x1a";
+constexpr std::size_t kNumberSize = 8;
+
+std::uint64_t checksum(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char byte : bytes) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  }
+  return hash;
+}
+
+void appendNumber(std::string& to, std::uint64_t value) {
+  for (std::size_t i = 0; i < kNumberSize; ++i) to.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::uint64_t numberAt(std::string_view bytes, std::size_t at) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < kNumberSize; ++i) {
+    value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  }
+  return value;
+}
+
+// The record written at offset `oldSize` of a file whose new bytes are `bytes`.
+std::string recordOf(std::string_view bytes, std::size_t oldSize) {
+  const std::size_t filler = bytes.size() > oldSize ? bytes.size() - oldSize : 0;
+  std::string record(filler, '\x1a');
+  record.append(kRecordBegins).append(bytes);
+  appendNumber(record, bytes.size());
+  appendNumber(record, checksum(bytes));
+  return record.append(kRecordEnds);
+}
+
+// The bytes that a complete record at the end of `file` holds, if it ends in one.
+std::optional<std::string_view> recordedBytes(std::string_view file) {
+  const std::size_t trailer = 2 * kNumberSize + kRecordEnds.size();
+  if (file.size() < kRecordBegins.size() + trailer || !file.ends_with(kRecordEnds)) {
+    return std::nullopt;
+  }
+  const std::size_t numbers = file.size() - trailer;
+  const std::uint64_t length = numberAt(file, numbers);
+  if (length > numbers - kRecordBegins.size()) return std::nullopt;
+  const std::size_t begins = numbers - static_cast<std::size_t>(length) - kRecordBegins.size();
+  const std::string_view bytes = file.substr(begins + kRecordBegins.size(), length);
+  if (file.substr(begins, kRecordBegins.size()) != kRecordBegins ||
+      checksum(bytes) != numberAt(file, numbers + kNumberSize)) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The whole file behind `fd` from its start, in one buffer sized from the file's length,
+// as the record an unfinished rewrite left holds it; one over the read limit fails (also
+// when it grows past it meanwhile).
 std::string readAll(std::string_view name, int fd) {
   constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);
-  struct stat status;
-  if (::fstat(fd, &status) != 0) throw Failure(Operation::Read, name, errno);
+  const struct stat status = statusOf(name, Operation::Read, fd);
   if (status.st_size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
   try {
     // One byte of room beyond the expected size lets the final read see the end at once.
@@ -135,13 +214,17 @@ std::string readAll(std::string_view name, int fd) {
         if (filled > kLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
         bytes.resize(std::min(bytes.size() * 2, kLimit + 1));
       }
-      const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+      const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
+                                  static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw Failure(Operation::Read, name, errno);
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
+    if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
+      return std::string(*recorded);
+    }
     return bytes;
   } catch (const std::bad_alloc&) {
     throw Failure(Operation::Read, name, ENOMEM);
@@ -172,52 +255,189 @@ void requireSynced(std::string_view name, int fd) {
   if (const int error = syncFully(fd)) throw Failure(Operation::Write, name, error);
 }
 
-// The directory that holds `path`, for the temporary file and the directory flush.
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // ---------------------------------------------------------------------------------------
-// The lock that running copies share
+// The locks that running copies share
 
-constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kSaveLockWait = std::chrono::seconds(5);
+constexpr auto kReadLockWait = std::chrono::milliseconds(250);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
-// Locks the current directory for the copies of the program among themselves, shared or
-// exclusive (`operation`), waiting at most kLockWait; `file` is the file the lock is taken
-// for, which a failure names. A lock on the directory needs no write permission, leaves no
-// file behind, and stays the same object while the files in it are replaced. Returns the
-// locked descriptor, or -1 where the directory cannot be locked at all (it cannot be
-// opened, or the file system offers no such locks, as some network file systems): the
-// caller then goes on unlocked. Fails when another copy holds the lock for longer than the
-// wait.
-int lockCurrentDirectory(int operation, std::string_view file) {
-  FileDescriptor directory(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.valid()) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+enum class Locked { Yes, NotOffered, NotInTime };
+
+// Locks the file behind `fd`, shared or exclusive (`operation`), waiting until `deadline`
+// and calling `whileWaiting` between the tries. A failure names `file`.
+Locked lockFile(int fd, int operation, std::chrono::steady_clock::time_point deadline,
+                std::string_view file, const std::function<void()>& whileWaiting = {}) {
   for (;;) {
-    if (::flock(directory.get(), operation | LOCK_NB) == 0) return directory.release();
+    if (::flock(fd, operation | LOCK_NB) == 0) return Locked::Yes;
     const int error = errno;
-    if (error == ENOLCK || error == EOPNOTSUPP || error == EBADF) return -1;
+    if (error == ENOLCK || error == EOPNOTSUPP) return Locked::NotOffered;
     if (error == EINTR) continue;
     if (error != EWOULDBLOCK) throw Failure(Operation::Lock, file, error);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return Locked::NotInTime;
+    if (whileWaiting) whileWaiting();
     std::this_thread::sleep_for(kLockRetry);
   }
 }
 
 // ---------------------------------------------------------------------------------------
+// Resolving a name for writing, once
+
+constexpr int kLinkLimit = 40;  // as many links in a chain as the system itself follows
+
+// An object met on the way: the directory that holds it, its entry there, and, where the
+// entry exists, the object itself (an O_PATH descriptor) and its status.
+struct Place {
+  FileDescriptor directory;
+  std::string entry;
+  FileDescriptor object;
+  std::optional<struct stat> status;
+};
+
+// Follows a name and every link on its way component by component, each step relative to
+// the descriptor of the directory before it, so that what was checked is what is used.
+class Resolver {
+ public:
+  explicit Resolver(std::string_view name) : name_(name) {}
+
+  // The object that `entry` of `directory` leads to, links followed.
+  Place follow(FileDescriptor directory, std::string entry) {
+    FileDescriptor object(::openat(directory.get(), entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!object.valid()) {
+      if (errno != ENOENT) fail(errno);
+      return {std::move(directory), std::move(entry), FileDescriptor(), std::nullopt};
+    }
+    const struct stat status = statusOf(name_, Operation::Open, object.get());
+    if (!S_ISLNK(status.st_mode)) {
+      return {std::move(directory), std::move(entry), std::move(object), status};
+    }
+    if (++links_ > kLinkLimit) fail(ELOOP);
+    const uid_t directoryOwner = statusOf(name_, Operation::Open, directory.get()).st_uid;
+    auto [holder, last] = walk(std::move(directory), linkText(object.get()));
+    Place end = follow(std::move(holder), std::move(last));
+    if (!end.status) fail(ENOENT);  // a dangling link
+    const uid_t owner = status.st_uid;
+    if (owner != ::geteuid() && owner != 0 && owner != directoryOwner &&
+        owner != end.status->st_uid) {
+      throw Failure(Operation::Open, name_, Cause::LinkNotTrusted);
+    }
+    return end;
+  }
+
+ private:
+  [[noreturn]] void fail(int error) const { throw Failure(Operation::Open, name_, error); }
+
+  std::string linkText(int link) const {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(link, "", text.data(), text.size());
+    if (length < 0) fail(errno);
+    if (length == 0 || static_cast<std::size_t>(length) == text.size()) fail(ENAMETOOLONG);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+  }
+
+  // The directory that holds the last component of `path` (taken from `from`, or from the
+  // root for an absolute path) and that component.
+  std::pair<FileDescriptor, std::string> walk(FileDescriptor from, const std::string& path) {
+    FileDescriptor at = path.front() == '/'
+                            ? FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))
+                            : std::move(from);
+    if (!at.valid()) fail(errno);
+    std::vector<std::string> parts;
+    for (std::size_t begin = 0; begin <= path.size();) {
+      const std::size_t end = std::min(path.find('/', begin), path.size());
+      if (end > begin) parts.push_back(path.substr(begin, end - begin));
+      begin = end + 1;
+    }
+    if (parts.empty() || path.back() == '/') parts.push_back(".");
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) at = directory(std::move(at), parts[i]);
+    return {std::move(at), parts.back()};
+  }
+
+  // The directory that `entry` of `from` leads to.
+  FileDescriptor directory(FileDescriptor from, const std::string& entry) {
+    if (entry == "." || entry == "..") {
+      FileDescriptor next(::openat(from.get(), entry.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!next.valid()) fail(errno);
+      return next;
+    }
+    Place place = follow(std::move(from), entry);
+    if (!place.status) fail(ENOENT);
+    if (!S_ISDIR(place.status->st_mode)) fail(ENOTDIR);
+    return std::move(place.object);
+  }
+
+  std::string_view name_;
+  int links_ = 0;
+};
+
+// Opens the file `target` was resolved to, through its entry, without following a link
+// put there since; fails unless the entry still holds that very file.
+FileDescriptor openResolved(const WriteTarget& target, const std::string& entry, int directory,
+                            dev_t device, ino_t inode, int flags, Operation operation) {
+  FileDescriptor fd(::openat(directory, entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    // A link put in the file's place since is not followed.
+    if (errno == ELOOP) throw Failure(operation, target.name(), Cause::FileReplaced);
+    throw Failure(operation, target.name(), errno);
+  }
+  const struct stat status = statusOf(target.name(), operation, fd.get());
+  if (!S_ISREG(status.st_mode)) throw Failure(operation, target.name(), Cause::NotAFile);
+  if (status.st_dev != device || status.st_ino != inode) {
+    throw Failure(operation, target.name(), Cause::FileReplaced);
+  }
+  return fd;
+}
+
+// ---------------------------------------------------------------------------------------
 // Replacing a file whole
 
-// A fresh, empty, uniquely named file in `directory`, dot-prefixed so that it never
-// collides with a name the program uses. Sets `path` to its name.
-FileDescriptor makeTemporary(const std::string& directory, std::string& path) {
-  path = directory + "/.modemenu-XXXXXX";
-  return FileDescriptor(mkostemp(path.data(), O_CLOEXEC));
+constexpr std::string_view kTemporaryPrefix = ".modemenu-";
+// A named temporary file older than this whose lock is free was left by a copy that is gone.
+constexpr auto kLeftoverAge = std::chrono::seconds(2);
+
+std::string randomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char noise[12];
+  if (::getrandom(noise, sizeof noise, 0) != sizeof noise) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (std::size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>((now >> (i % 8 * 8)) ^ ::getpid() ^ (i * 37));
+    }
+  }
+  std::string suffix;
+  for (const unsigned char byte : noise) suffix.push_back(kLetters[byte % 36]);
+  return suffix;
+}
+
+// Removes the named temporary files that copies of the program which are gone left in
+// `directory`: a live copy holds its temporary file's lock for as long as the file has a
+// name. Where the directory cannot be listed, nothing is removed.
+void removeLeftovers(int directory) {
+  FileDescriptor listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return;
+  DIR* entries = ::fdopendir(listing.get());
+  if (!entries) return;
+  listing.release();
+  const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kTemporaryPrefix)) continue;
+    FileDescriptor fd(::openat(directory, entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::chrono::system_clock::from_time_t(status.st_ctime) > oldest ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    struct stat named;
+    if (::fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(named, status)) {
+      ::unlinkat(directory, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
 }
 
 mode_t creationMode() {
@@ -226,15 +446,8 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
-void syncDirectory(const std::string& directory) {
-  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The rename has happened whatever the flush says; some file systems refuse it.
-  if (fd.valid()) syncFully(fd.get());
-}
-
-// The names of the extended attributes that `list` (llistxattr or flistxattr, bound to
-// its file) gives; nothing when they cannot be listed. A file system without extended
-// attributes gives none.
+// The names of the extended attributes that `list` (flistxattr, bound to its file) gives;
+// nothing when they cannot be listed. A file system without extended attributes gives none.
 template <typename List>
 std::optional<std::vector<std::string>> attributeNames(List list) {
   ssize_t size = list(nullptr, 0);
@@ -253,24 +466,27 @@ std::optional<std::vector<std::string>> attributeNames(List list) {
   return result;
 }
 
-// Gives the file behind `fd` exactly the extended attributes of the file `source`, its
-// access ACL (system.posix_acl_access) among them. False when any of them cannot be read,
-// set or taken away, as for a saver who may not set them.
-bool copyExtendedAttributes(const std::string& source, int fd) {
-  const auto wanted = attributeNames(
-      [&](char* names, std::size_t size) { return ::llistxattr(source.c_str(), names, size); });
-  const auto present = attributeNames(
-      [&](char* names, std::size_t size) { return ::flistxattr(fd, names, size); });
+std::optional<std::vector<std::string>> attributeNamesOf(int fd) {
+  return attributeNames(
+      [fd](char* names, std::size_t size) { return ::flistxattr(fd, names, size); });
+}
+
+// Gives the file behind `fd` exactly the extended attributes of the file behind `source`,
+// its access ACL (system.posix_acl_access) among them. False when any of them cannot be
+// read, set or taken away, as for a saver who may not set them.
+bool copyExtendedAttributes(int source, int fd) {
+  const auto wanted = attributeNamesOf(source);
+  const auto present = attributeNamesOf(fd);
   if (!wanted || !present) return false;
   for (const std::string& name : *present) {
     const bool keep = std::find(wanted->begin(), wanted->end(), name) != wanted->end();
     if (!keep && ::fremovexattr(fd, name.c_str()) != 0) return false;
   }
   for (const std::string& name : *wanted) {
-    const ssize_t size = ::lgetxattr(source.c_str(), name.c_str(), nullptr, 0);
+    const ssize_t size = ::fgetxattr(source, name.c_str(), nullptr, 0);
     if (size < 0) return false;
     std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::lgetxattr(source.c_str(), name.c_str(), value.data(), value.size());
+    const ssize_t got = ::fgetxattr(source, name.c_str(), value.data(), value.size());
     if (got < 0) return false;
     if (::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
       return false;
@@ -279,17 +495,17 @@ bool copyExtendedAttributes(const std::string& source, int fd) {
   return true;
 }
 
-// Gives the temporary file behind `fd` the replaced file's owner, group, extended
-// attributes and permission bits. False when any of them cannot be given, as when the saver
-// is not the owner or may not set the group. The owner goes first, as a change of owner
-// clears the set-id bits; the bits go last, as setting an access ACL sets the group bits.
-bool keepAttributes(int fd, const std::string& target, const struct stat& old) {
+// Gives the temporary file behind `fd` the owner, group, extended attributes and permission
+// bits of the file behind `source`, whose status is `old`. False when any of them cannot be
+// given. The owner goes first, as a change of owner clears the set-id bits; the bits go
+// last, as setting an access ACL sets the group bits.
+bool keepAttributes(int fd, int source, const struct stat& old) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return false;
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
   }
-  if (!copyExtendedAttributes(target, fd) || ::fchmod(fd, old.st_mode & 07777) != 0 ||
+  if (!copyExtendedAttributes(source, fd) || ::fchmod(fd, old.st_mode & 07777) != 0 ||
       ::fstat(fd, &now) != 0) {
     return false;
   }
@@ -297,138 +513,157 @@ bool keepAttributes(int fd, const std::string& target, const struct stat& old) {
          (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// A temporary file beside the target that is unlinked again unless it was renamed.
+// Whether the user running the program may give a new file the owner and group of `old`,
+// so that a rename keeps them.
+bool mayGiveOwnerAndGroup(const struct stat& old) {
+  if (::geteuid() == 0) return true;
+  if (::geteuid() != old.st_uid) return false;
+  if (::getegid() == old.st_gid) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return count >= 0 && std::find(groups.begin(), groups.begin() + count, old.st_gid) !=
+                           groups.begin() + count;
+}
+
+// A file about to replace the target, in the target's directory: unnamed where the file
+// system offers such files, so that nothing of it outlives the program; otherwise under a
+// name that a later save recognises while its lock is free. It is locked while it lives.
 class Temporary {
  public:
-  explicit Temporary(const std::string& directory) : fd_(makeTemporary(directory, path_)) {}
+  explicit Temporary(int directory) : directory_(directory) {
+    fd_ = FileDescriptor(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!fd_.valid()) {
+      removeLeftovers(directory);
+      name_ = std::string(kTemporaryPrefix) + randomSuffix();
+      fd_ = FileDescriptor(::openat(directory, name_.c_str(),
+                                    O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!fd_.valid()) name_.clear();
+    }
+    if (fd_.valid()) ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+  }
   ~Temporary() {
-    if (!renamed_ && fd_made_) ::unlink(path_.c_str());
+    if (!name_.empty()) ::unlinkat(directory_, name_.c_str(), 0);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
 
-  bool made() const { return fd_made_; }
-  FileDescriptor& fd() { return fd_; }
-  const std::string& path() const { return path_; }
-  void renamed() { renamed_ = true; }
+  bool made() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
+
+  // Flushes the file and puts it in place of `entry`, keeping it open (and locked) until
+  // then. False where the directory refuses (a sticky directory, a file mounted in the
+  // target's place), nothing changed.
+  bool putInPlaceOf(std::string_view file, const std::string& entry) {
+    requireSynced(file, fd_.get());
+    if (name_.empty()) giveName(file);
+    if (::renameat(directory_, name_.c_str(), directory_, entry.c_str()) != 0) {
+      const int error = errno;
+      if (error == EPERM || error == EACCES || error == EBUSY) return false;
+      throw Failure(Operation::Write, file, error);
+    }
+    name_.clear();
+    fd_.close(file);
+    // The rename has happened whatever the flush says; some file systems refuse it.
+    syncFully(directory_);
+    return true;
+  }
 
  private:
-  std::string path_;
+  // An unnamed file gets a name only for the moment before its rename, as no system call
+  // links a file over another.
+  void giveName(std::string_view file) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::string name = std::string(kTemporaryPrefix) + randomSuffix();
+      if (::linkat(AT_FDCWD, path.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          ::linkat(fd_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) {
+        name_ = std::move(name);
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+    throw Failure(Operation::Write, file, errno);
+  }
+
+  int directory_;
   FileDescriptor fd_;
-  bool fd_made_ = fd_.valid();
-  bool renamed_ = false;
+  std::string name_;  // the temporary file's name, while it has one
 };
 
-// Writes the new bytes to a temporary file beside the target and renames it over the
-// target, so the target holds either its old bytes or all the new ones. False, with
-// nothing changed, where the rename cannot keep the old file as it was or the directory
-// refuses it (no room for a temporary file, a sticky directory, a file mounted in its
-// place): the file is then to be rewritten in its own place instead.
-bool replacedByRename(const WriteTarget& target, std::string_view bytes,
-                      const std::optional<struct stat>& old) {
-  const std::string directory = directoryOf(target.path);
-  Temporary temporary(directory);
-  if (!temporary.made()) return false;
-  const int fd = temporary.fd().get();
-  const bool attributesKept =
-      old ? keepAttributes(fd, target.path, *old) : ::fchmod(fd, creationMode()) == 0;
-  if (!attributesKept) return false;
-  writeAllAt(target.name, fd, bytes, 0);
-  requireSynced(target.name, fd);
-  temporary.fd().close(target.name);
-  if (::rename(temporary.path().c_str(), target.path.c_str()) != 0) {
-    const int error = errno;
-    if (old && (error == EPERM || error == EACCES || error == EBUSY)) return false;
-    throw Failure(Operation::Write, target.name, error);
-  }
-  temporary.renamed();
-  syncDirectory(directory);
-  return true;
-}
-
-// Rewrites the target in its own place. The bytes beyond the old length go first, so that
-// a full disk or a size limit is met before any old byte is overwritten, and the file is
-// then cut back to its old length. A link put in the target's place is not followed.
-void rewriteInPlace(const WriteTarget& target, std::string_view bytes) {
-  const std::string_view name = target.name;
-  FileDescriptor fd(::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) throw Failure(Operation::Write, name, errno);
-  struct stat status;
-  if (::fstat(fd.get(), &status) != 0) throw Failure(Operation::Write, name, errno);
-  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Write, name, Cause::NotAFile);
-  const auto oldSize = static_cast<std::size_t>(status.st_size);
-  if (bytes.size() > oldSize) {
-    try {
-      writeAllAt(name, fd.get(), bytes.substr(oldSize), static_cast<off_t>(oldSize));
-    } catch (const Failure&) {
-      // Only the tail was written: cutting it off gives back the old file as it was.
-      [[maybe_unused]] const int cut = ::ftruncate(fd.get(), static_cast<off_t>(oldSize));
-      throw;
-    }
-  }
-  writeAllAt(name, fd.get(), bytes.substr(0, std::min(oldSize, bytes.size())), 0);
-  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
-    throw Failure(Operation::Write, name, errno);
-  }
-  requireSynced(name, fd.get());
-  fd.close(name);
-}
-
-// Whether a file could be created in the current directory: the proof is making one. The
-// errno of the failed attempt, or 0.
-int creationErrorHere() {
-  std::string probe;
-  FileDescriptor fd = makeTemporary(".", probe);
-  if (!fd.valid()) return errno;
-  ::unlink(probe.c_str());
-  return 0;
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Symbolic links
+// The target
 
-constexpr int kLinkLimit = 40;  // as many links in a chain as the system itself follows
+WriteTarget::WriteTarget(std::string name, int directory, std::string entry)
+    : name_(std::move(name)), directory_(directory), entry_(std::move(entry)) {}
 
-// Where the symbolic link `link` points, as a path from the current directory.
-std::string linkTarget(std::string_view name, const std::string& link) {
-  std::string target(PATH_MAX, '\0');
-  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-  if (length < 0) throw Failure(Operation::Open, name, errno);
-  if (length == 0 || static_cast<std::size_t>(length) == target.size()) {
-    throw Failure(Operation::Open, name, ENAMETOOLONG);
-  }
-  target.resize(static_cast<std::size_t>(length));
-  return target.front() == '/' ? target : directoryOf(link) + "/" + target;
+WriteTarget::WriteTarget(WriteTarget&& other) noexcept
+    : name_(std::move(other.name_)),
+      directory_(std::exchange(other.directory_, -1)),
+      entry_(std::move(other.entry_)),
+      exists_(other.exists_),
+      device_(other.device_),
+      inode_(other.inode_) {}
+
+WriteTarget::~WriteTarget() {
+  if (directory_ >= 0) ::close(directory_);
 }
 
-// The file that writing to the existing `entry` (the name `name` resolved to) replaces:
-// the entry itself, or the file at the end of a chain of links (the links stay). Every
-// link in the chain must belong to the user running the program or to the owner of that
-// file, so that a link planted by another user never leads a write elsewhere. Fails unless
-// the file is a regular file that may be written.
-std::string existingWriteTarget(std::string_view name, const std::string& entry) {
-  constexpr Operation kOpen = Operation::Open;
-  std::string target = entry;
-  std::vector<uid_t> linkOwners;
-  struct stat status;
-  for (;;) {
-    if (::lstat(target.c_str(), &status) != 0) throw Failure(kOpen, name, errno);
-    if (!S_ISLNK(status.st_mode)) break;
-    if (linkOwners.size() == kLinkLimit) throw Failure(kOpen, name, ELOOP);
-    linkOwners.push_back(status.st_uid);
-    target = linkTarget(name, target);
+namespace {
+
+// Rewrites the target in its own place: space for every byte is reserved first, so a full
+// disk fails the save before anything is written; the new bytes are then recorded after the
+// file's end and flushed, written over the old ones and the record cut off. So the file
+// reads as its old bytes until the record is complete and as the new ones from then on,
+// whatever moment the program is stopped at (see recordOf).
+void rewriteInPlace(const FileDescriptor& fd, std::string_view name, std::string_view bytes,
+                    std::size_t oldSize) {
+  const std::string record = recordOf(bytes, oldSize);
+  const auto recordAt = static_cast<off_t>(oldSize);
+  if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0,
+                  recordAt + static_cast<off_t>(record.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    throw Failure(Operation::Write, name, errno);
   }
-  for (const uid_t owner : linkOwners) {
-    if (owner != ::geteuid() && owner != status.st_uid) {
-      throw Failure(kOpen, name, Cause::LinkNotTrusted);
-    }
+  try {
+    writeAllAt(name, fd.get(), record, recordAt);
+    requireSynced(name, fd.get());
+  } catch (const Failure&) {
+    // Only what follows the old bytes was written: cutting it off gives the old file back.
+    [[maybe_unused]] const int cut = ::ftruncate(fd.get(), recordAt);
+    throw;
   }
-  if (!S_ISREG(status.st_mode)) throw Failure(kOpen, name, Cause::NotAFile);
-  // A file without its owner's write bit is read-only, whoever runs the program.
-  if (!(status.st_mode & S_IWUSR)) throw Failure(kOpen, name, Cause::ReadOnly);
-  FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!probe.valid()) throw Failure(kOpen, name, errno);
-  return target;
+  // From here on the file reads as the new bytes, whichever of the steps below is done, so
+  // the save has succeeded even where one of them fails: the record then stays.
+  try {
+    writeAllAt(name, fd.get(), bytes, 0);
+    requireSynced(name, fd.get());
+  } catch (const Failure&) {
+    return;
+  }
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0) syncFully(fd.get());
+}
+
+// A file that an earlier rewrite left unfinished is first made to hold, in its place, the
+// bytes it reads as, so that the record of the next rewrite can go after its end.
+std::size_t finishEarlierRewrite(const FileDescriptor& fd, std::string_view name,
+                                 std::size_t size) {
+  if (size < kRecordEnds.size()) return size;
+  std::string last(kRecordEnds.size(), '\0');
+  if (::pread(fd.get(), last.data(), last.size(), static_cast<off_t>(size - last.size())) !=
+          static_cast<ssize_t>(last.size()) ||
+      last != kRecordEnds) {
+    return size;
+  }
+  const std::string reads = readAll(name, fd.get());
+  if (reads.size() >= size) return size;  // no complete record after all
+  writeAllAt(name, fd.get(), reads, 0);
+  requireSynced(name, fd.get());
+  if (::ftruncate(fd.get(), static_cast<off_t>(reads.size())) != 0) {
+    throw Failure(Operation::Write, name, errno);
+  }
+  return reads.size();
 }
 
 }  // namespace
@@ -442,38 +677,107 @@ void Disk::testOpens(std::string_view name) const {
 
 std::string Disk::read(std::string_view name) const {
   const FileDescriptor fd(openRegularFile(name, existingEntry(Operation::Open, name)));
-  const FileDescriptor lock(saving_ ? -1 : lockCurrentDirectory(LOCK_SH, name));
+  // A lock held for longer, from outside or by a stopped copy, does not stop the read:
+  // the record of an unfinished rewrite keeps even an unlocked read whole.
+  if (!saving_) {
+    lockFile(fd.get(), LOCK_SH, std::chrono::steady_clock::now() + kReadLockWait, name);
+  }
   return readAll(name, fd.get());
 }
 
 WriteTarget Disk::targetForWriting(std::string_view name) const {
   const std::optional<std::string> entry = resolveName(Operation::Open, name);
-  if (entry) return {std::string(name), existingWriteTarget(name, *entry)};
-  if (const int error = creationErrorHere()) throw Failure(Operation::Open, name, error);
-  return {std::string(name), std::string(name)};
+  FileDescriptor here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!here.valid()) throw Failure(Operation::Open, name, errno);
+  if (!entry) {
+    if (::faccessat(here.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      throw Failure(Operation::Open, name, errno);
+    }
+    return WriteTarget(std::string(name), here.release(), std::string(name));
+  }
+  Place place = Resolver(name).follow(std::move(here), *entry);
+  if (!place.status) throw Failure(Operation::Open, name, ENOENT);
+  const struct stat& status = *place.status;
+  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
+  // A file without its owner's write bit is read-only, whoever runs the program.
+  if (!(status.st_mode & S_IWUSR)) throw Failure(Operation::Open, name, Cause::ReadOnly);
+  WriteTarget target(std::string(name), place.directory.release(), std::move(place.entry));
+  target.exists_ = true;
+  target.device_ = status.st_dev;
+  target.inode_ = status.st_ino;
+  openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
+               O_WRONLY, Operation::Open);
+  return target;
 }
 
 void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
-  struct stat status;
-  if (::lstat(target.path.c_str(), &status) != 0) {
-    if (errno != ENOENT) throw Failure(Operation::Write, target.name, errno);
-    if (!replacedByRename(target, bytes, std::nullopt)) {
-      const int error = creationErrorHere();
-      throw Failure(Operation::Write, target.name, error != 0 ? error : EACCES);
+  const std::string_view name = target.name();
+  if (!target.exists_) {
+    struct stat status;
+    if (::fstatat(target.directory_, target.entry_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      throw Failure(Operation::Write, name, Cause::FileReplaced);
     }
+    Temporary temporary(target.directory_);
+    if (!temporary.made()) throw Failure(Operation::Write, name, errno);
+    if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
+    writeAllAt(name, temporary.fd(), bytes, 0);
+    if (!temporary.putInPlaceOf(name, target.entry_)) throw Failure(Operation::Write, name, EACCES);
     return;
   }
-  // A link put in the checked file's place since the check is not written through.
-  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Write, target.name, Cause::NotAFile);
-  // Another name for the same file would lose it in a rename: write into the file itself.
-  if (status.st_nlink > 1 || !replacedByRename(target, bytes, status)) {
-    rewriteInPlace(target, bytes);
+  // Opened for reading too where it may be, to see an unfinished earlier rewrite.
+  FileDescriptor old;
+  try {
+    old = openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
+                       O_RDWR, Operation::Write);
+  } catch (const Failure& failure) {
+    if (failure.error() != EACCES) throw;
+    old = openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
+                       O_WRONLY, Operation::Write);
   }
+  const struct stat status = statusOf(name, Operation::Write, old.get());
+  // Another name for the same file would lose it in a rename: write into the file itself.
+  // So too where a new file could not be given the old one's owner and group, or the
+  // directory takes no new file: then no temporary file is made at all.
+  const bool renameKeepsIt = status.st_nlink == 1 && mayGiveOwnerAndGroup(status) &&
+                             ::faccessat(target.directory_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (renameKeepsIt) {
+    Temporary temporary(target.directory_);
+    if (temporary.made() && keepAttributes(temporary.fd(), old.get(), status)) {
+      writeAllAt(name, temporary.fd(), bytes, 0);
+      if (temporary.putInPlaceOf(name, target.entry_)) return;
+    }
+  }
+  const std::size_t size =
+      finishEarlierRewrite(old, name, static_cast<std::size_t>(status.st_size));
+  rewriteInPlace(old, name, bytes, size);
+  old.close(name);
 }
 
-Disk::SaveLock::SaveLock(Disk& disk, std::string_view file) : disk_(disk), fd_(-1) {
+Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
+    : disk_(disk), target_(disk.targetForWriting(file)), fd_(-1) {
   if (disk_.saving_) throw Failure(Operation::Lock, file, EDEADLK);
-  fd_ = lockCurrentDirectory(LOCK_EX, file);
+  if (!target_.exists_) throw Failure(Operation::Open, file, ENOENT);
+  const auto deadline = std::chrono::steady_clock::now() + kSaveLockWait;
+  for (;;) {
+    FileDescriptor fd(::openat(target_.directory_, target_.entry_.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) throw Failure(Operation::Open, file, errno);
+    const struct stat status = statusOf(file, Operation::Open, fd.get());
+    if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, file, Cause::NotAFile);
+    const Locked locked = lockFile(fd.get(), LOCK_EX, deadline, file, disk_.whileWaiting_);
+    if (locked == Locked::NotInTime) throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
+    // Another copy may have replaced the file while this one waited: lock the new one.
+    struct stat named;
+    if (locked == Locked::Yes &&
+        (::fstatat(target_.directory_, target_.entry_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !sameFile(named, status))) {
+      continue;
+    }
+    target_.device_ = status.st_dev;
+    target_.inode_ = status.st_ino;
+    fd_ = fd.release();
+    break;
+  }
   disk_.saving_ = true;
 }
 
@@ -481,5 +785,7 @@ Disk::SaveLock::~SaveLock() {
   if (fd_ >= 0) ::close(fd_);
   disk_.saving_ = false;
 }
+
+std::string Disk::SaveLock::read() const { return readAll(target_.name(), fd_); }
 
 }  // namespace modemenu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,11 +16,30 @@ namespace modemenu {
 std::vector<std::string> entriesIgnoringCase(
     std::string_view name, const std::function<bool(const std::string&)>& accepted = {});
 
-// A file about to be replaced whole: its name as the program spells it, and the path that
-// the new bytes go to (the entry the name resolved to, or the file at the end of its links).
-struct WriteTarget {
-  std::string name;
-  std::string path;
+// A file about to be replaced whole, resolved once: the directory that holds it (every link
+// on the way followed then, and held open since), its entry there and which file that entry
+// was. Every later step works on that directory's descriptor, so no change of a name on the
+// way can move the write elsewhere.
+class WriteTarget {
+ public:
+  WriteTarget(WriteTarget&& other) noexcept;
+  WriteTarget& operator=(WriteTarget&&) = delete;
+  WriteTarget(const WriteTarget&) = delete;
+  ~WriteTarget();
+
+  // The name as the program spells it, for failures.
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class Disk;
+  WriteTarget(std::string name, int directory, std::string entry);
+
+  std::string name_;
+  int directory_;         // the holding directory (O_PATH)
+  std::string entry_;     // the file's name in it
+  bool exists_ = false;   // whether a file was there; if so, which one:
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 // The files of the current directory, each read or replaced whole in one call. Every
@@ -28,15 +49,20 @@ struct WriteTarget {
 // that matches it without regard to case (several such entries and no exact one: invalid).
 // A name holding '/' or a NUL byte is invalid. Only regular files are read.
 //
-// Reading takes the flight directory's shared lock. A file longer than kReadLimit, or one
-// too large for the memory left, fails to read.
+// Copies of the program lock the file itself (flock): a read takes its shared lock on the
+// descriptor it reads, waiting for it a quarter of a second at most, and then reads without
+// it, so that a lock held from outside never makes a read fail; a save holds the exclusive
+// lock from its reading again to its replacing. A file longer than kReadLimit, or one too
+// large for the memory left, fails to read.
 //
-// Replacing writes a temporary file beside the old one, flushed and renamed over it, with
-// the old file's owner, group, permission bits and extended attributes, so a failure at any
-// point leaves the old file exactly as it was. Where a rename cannot keep the file as it
-// was, it is rewritten in its own place instead. A symbolic link is written through only
-// when every link of its chain belongs to the user running the program or to the owner of
-// the file at its end.
+// Replacing writes an unnamed file in the target's directory, flushed and linked over the
+// target, with the old file's owner, group, permission bits and extended attributes, so a
+// failure at any point leaves the old file exactly as it was. Where a rename cannot keep the
+// file as it was, it is rewritten in its own place, with a copy of the new bytes after its
+// end until the rewrite is done, so that the file reads whole whenever the program stops.
+// A symbolic link, and each link on the way to it, is written through only when it belongs
+// to the user running the program, to root, to the owner of the directory that holds it or
+// to the owner of what it leads to.
 class Disk {
  public:
   static constexpr long long kReadLimit = 256LL << 20;
@@ -49,18 +75,23 @@ class Disk {
   void testOpens(std::string_view name) const;
   // The whole file.
   std::string read(std::string_view name) const;
-  // Makes the checks of opening `name` for writing: a missing file must be one that can be
-  // created here, an existing one a regular file that may be written, reached through
-  // trusted links only.
+  // Resolves `name` for writing and makes the checks of opening it: a missing file must be
+  // one that can be created here, an existing one a regular file that may be written,
+  // reached through trusted links only.
   WriteTarget targetForWriting(std::string_view name) const;
   // Replaces the whole content of `target` (created when it does not exist) with `bytes`.
+  // Fails, writing nothing, when the entry no longer holds the file it was resolved to.
   void replace(const WriteTarget& target, std::string_view bytes) const;
 
-  // While it lives, this program holds the exclusive save lock of the current directory,
-  // so that no other copy saves or reads a menu file meanwhile; its own reads then take no
-  // shared lock. Taking it waits at most five seconds for another copy, then fails, naming
-  // `file`, the file to be saved. Where the file system offers no such lock, saving goes
-  // on unlocked.
+  // Called every few milliseconds while a save waits for another copy's lock, so that the
+  // program can attend to a suspend meanwhile.
+  void whileWaiting(std::function<void()> step) { whileWaiting_ = std::move(step); }
+
+  // One save of an existing file that reads it again first. While it lives, this program
+  // holds the file's exclusive lock, so that no other copy saves or reads it meanwhile.
+  // Taking it resolves `file` once (as targetForWriting does) and waits at most five
+  // seconds for another copy, then fails; where the file system offers no lock at all, the
+  // save goes on unlocked.
   class SaveLock {
    public:
     SaveLock(Disk& disk, std::string_view file);
@@ -68,13 +99,19 @@ class Disk {
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
+    // The file's bytes as they stand now: the very file that `replace` then replaces.
+    std::string read() const;
+    void replace(std::string_view bytes) const { disk_.replace(target_, bytes); }
+
    private:
     Disk& disk_;
-    int fd_;  // the locked directory, or -1 where locks are not offered
+    WriteTarget target_;
+    int fd_;  // the locked file, open for reading
   };
 
  private:
   bool saving_ = false;  // a SaveLock of this disk is in force
+  std::function<void()> whileWaiting_;
 };
 
 }  // namespace modemenu

@@ -26,6 +26,7 @@ std::string_view causeText(Cause cause) {
     case Cause::FileEndsEarly: return "the file ends early";
     case Cause::SeveralNamesMatch: return "more than one name matches";
     case Cause::NotAFile: return "not a regular file";
+    case Cause::FileReplaced: return "another file was put in its place";
     case Cause::ReadOnly: return "the file is read-only";
     case Cause::CommandTooLong: return "the command line is too long";
     case Cause::OutOfRange: return "a place or colour off the screen";

@@ -18,6 +18,7 @@ enum class Cause {
   FileEndsEarly,       // fewer fields than the reader asks for
   SeveralNamesMatch,   // no exact name, and more than one entry equal without regard to case
   NotAFile,            // a directory, a device, a pipe
+  FileReplaced,        // the name holds another file (or a link) than the one resolved
   ReadOnly,            // the owner's write bit is off
   CommandTooLong,      // a command line over the shell's limit
   OutOfRange,          // a row, column or colour outside the screen's ranges

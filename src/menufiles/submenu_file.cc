@@ -9,11 +9,11 @@
 namespace modemenu {
 namespace {
 
-// Up to `wanted` fields of the file (every field when none is given); fewer only when the
-// file holds fewer and `shortIsFine`, else the read fails as ending early.
-std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
-                                    std::size_t wanted, bool shortIsFine) {
-  FieldReader reader(disk.read(fileName));
+// Up to `wanted` fields of the file's `bytes` (every field when none is given); fewer only
+// when the file holds fewer and `shortIsFine`, else the read fails as ending early.
+std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
+                                  std::size_t wanted, bool shortIsFine) {
+  FieldReader reader(std::move(bytes));
   std::vector<std::string> fields;
   try {
     while (fields.size() < wanted) {
@@ -28,8 +28,40 @@ std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
   return fields;
 }
 
+std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
+                                    std::size_t wanted, bool shortIsFine) {
+  return fieldsOf(disk.read(fileName), fileName, wanted, shortIsFine);
+}
+
+// The file's bytes of `submenu`, the fields that were typed as they are.
+std::string bytesOf(std::string_view fileName, const Submenu& submenu, TypedFields typed) {
+  std::string bytes;
+  try {
+    const auto fields = fieldsInFileOrder(submenu);
+    for (int n = 0; n < kAreaFieldCount; ++n) {
+      const int entry = entryOfField(n);
+      const bool wasTyped = entry == 0 ? typed.title : typed.entry == entry;
+      bytes += wasTyped ? *fields[n] : writtenForm(*fields[n]);
+      bytes += kLineEnd;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure(Operation::Write, fileName, ENOMEM);
+  }
+  return bytes;
+}
+
+// A save under the file's lock: the file as it is now, changed by `change`, written back.
+template <typename Change>
+Submenu saveLocked(Disk& disk, std::string_view fileName, TypedFields typed, Change change) {
+  const Disk::SaveLock lock(disk, fileName);
+  Submenu submenu = areaFromFields(fieldsOf(lock.read(), fileName, kAreaFieldCount, false));
+  change(submenu);
+  lock.replace(bytesOf(fileName, submenu, typed));
+  return submenu;
+}
+
 template <typename Area, typename Field>
-std::array<Field*, kAreaFieldCount> fieldsOf(Area& area) {
+std::array<Field*, kAreaFieldCount> placesOf(Area& area) {
   std::array<Field*, kAreaFieldCount> fields;
   fields[0] = &area.title;
   for (int k = 1; k <= kEntryCount; ++k) {
@@ -42,11 +74,11 @@ std::array<Field*, kAreaFieldCount> fieldsOf(Area& area) {
 }  // namespace
 
 std::array<const std::string*, kAreaFieldCount> fieldsInFileOrder(const Submenu& area) {
-  return fieldsOf<const Submenu, const std::string>(area);
+  return placesOf<const Submenu, const std::string>(area);
 }
 
 std::array<std::string*, kAreaFieldCount> fieldsInFileOrder(Submenu& area) {
-  return fieldsOf<Submenu, std::string>(area);
+  return placesOf<Submenu, std::string>(area);
 }
 
 std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
@@ -74,35 +106,17 @@ Submenu areaFromFields(std::vector<std::string> fields) {
 void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
                   TypedFields typed) {
   const WriteTarget target = disk.targetForWriting(fileName);
-  std::string bytes;
-  try {
-    const auto fields = fieldsInFileOrder(submenu);
-    for (int n = 0; n < kAreaFieldCount; ++n) {
-      const int entry = entryOfField(n);
-      const bool wasTyped = entry == 0 ? typed.title : typed.entry == entry;
-      bytes += wasTyped ? *fields[n] : writtenForm(*fields[n]);
-      bytes += kLineEnd;
-    }
-  } catch (const std::bad_alloc&) {
-    throw Failure(Operation::Write, fileName, ENOMEM);
-  }
-  disk.replace(target, bytes);
+  disk.replace(target, bytesOf(fileName, submenu, typed));
 }
 
 Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed) {
-  const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = readSubmenu(disk, fileName);
-  submenu.entries[entry - 1] = typed;
-  writeSubmenu(disk, fileName, submenu, {.entry = entry});
-  return submenu;
+  return saveLocked(disk, fileName, {.entry = entry},
+                    [&](Submenu& submenu) { submenu.entries[entry - 1] = typed; });
 }
 
 Submenu saveTitle(Disk& disk, std::string_view fileName, const std::string& typedTitle) {
-  const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = readSubmenu(disk, fileName);
-  submenu.title = typedTitle;
-  writeSubmenu(disk, fileName, submenu, {.title = true});
-  return submenu;
+  return saveLocked(disk, fileName, {.title = true},
+                    [&](Submenu& submenu) { submenu.title = typedTitle; });
 }
 
 }  // namespace modemenu

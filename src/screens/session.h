@@ -48,7 +48,9 @@ struct WorkingVariables {
 };
 
 struct Session {
-  Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}
+  Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {
+    disk.whileWaiting([&c] { c.attendToSignals(); });  // Ctrl-Z acts during a lock wait
+  }
   Console& console;
   Disk disk;
   StartupSettings settings;
