@@ -1,6 +1,8 @@
 // The built program killed with SIGKILL at random moments while the editor saves one area
 // over and over: afterwards the area file holds exactly the bytes of one of its saves (or
-// its first bytes), never a mix, and no other area file has changed.
+// its first bytes), never a mix, and no other area file has changed. A file with a second
+// name is rewritten in its own place: it must then read as one of its saves, whether or not
+// its last line had a line end before the first.
 //
 // Each trial types a whole run of saves at once; the program works through them as fast as
 // it can, so most of its time goes to writing and flushing, and a kill at a random moment of
@@ -15,10 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/disk.h"
+#include "console/failure.h"
 #include "pty_screen.h"
 #include "test_support.h"
 
@@ -30,8 +35,27 @@ using namespace std::chrono_literals;
 using test::PtyScreen;
 
 constexpr int kShards = 4;
-constexpr int kTrialsPerShard = 125;
-constexpr int kSavesPerTrial = 10;
+
+// How the area file is saved, and how it ends before the first save.
+struct Path {
+  const char* name;
+  bool inPlace;        // the file has a second name, so a save rewrites it in its own place
+  bool lastLineEnded;  // its last line ends in CR LF before the first save
+  int trialsPerShard;  // in the suite
+  int fullTrialsPerShard;
+  int savesPerTrial;
+};
+
+const Path kPaths[] = {
+    {"Replaced", false, true, 125, 125, 10},
+    {"InPlace", true, true, 25, 500, 3},
+    {"InPlaceLastLineOpen", true, false, 25, 500, 3},
+};
+
+struct CrashCase {
+  Path path;
+  int shard;
+};
 
 // The description of save `i`, of a length that changes from save to save so that a mix of
 // two versions could not pass for either.
@@ -39,15 +63,22 @@ std::string description(int i) {
   return "SAVE " + std::string(i * 7 % 23, '=') + std::to_string(i);
 }
 
-// The area file's bytes after each save, the first bytes first.
-std::vector<std::string> versions() {
+// The area after each save, the first one first.
+std::vector<Submenu> versions(const Path& path) {
   Submenu area = test::sampleSubmenu(2);
-  std::vector<std::string> all{test::submenuBytes(area)};
-  for (int i = 1; i <= kSavesPerTrial; ++i) {
+  std::vector<Submenu> all{area};
+  for (int i = 1; i <= path.savesPerTrial; ++i) {
     area.entries[0].description = description(i);
-    all.push_back(test::submenuBytes(area));
+    all.push_back(area);
   }
   return all;
+}
+
+// The area file's first bytes.
+std::string firstBytes(const Path& path) {
+  std::string bytes = test::submenuBytes(test::sampleSubmenu(2));
+  if (!path.lastLineEnded) bytes.resize(bytes.size() - 2);
+  return bytes;
 }
 
 std::string readFile(const fs::path& path) {
@@ -55,13 +86,28 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the area file in `flight` reads as through the program's own reader; nothing when it
+// does not read as an area.
+std::optional<Submenu> readsAs(const fs::path& flight) {
+  const fs::path here = fs::current_path();
+  fs::current_path(flight);
+  std::optional<Submenu> area;
+  try {
+    area = readSubmenu(Disk(), submenuFileName(2));
+  } catch (const Failure&) {
+  }
+  fs::current_path(here);
+  return area;
+}
+
 struct Trial {
-  explicit Trial(const fs::path& flight) : flight(flight) {
+  Trial(const fs::path& flight, const Path& path) : flight(flight), path(path) {
     fs::create_directory(flight);
     for (int area = 1; area <= 7; ++area) {
       std::ofstream(flight / submenuFileName(area), std::ios::binary)
-          << test::submenuBytes(test::sampleSubmenu(area));
+          << (area == 2 ? firstBytes(path) : test::submenuBytes(test::sampleSubmenu(area)));
     }
+    if (path.inPlace) fs::create_hard_link(flight / submenuFileName(2), flight / "SECOND.DAT");
     std::ofstream(flight / "A2_1.MOD") << "mode";
     PtyScreen::Options options;
     options.program = MODEMENU_BINARY;
@@ -75,7 +121,7 @@ struct Trial {
     if (!pty->waitForText("F10:  EXIT TO DOS")) return false;
     pty->sendFunctionKey(9);
     pty->sendFunctionKey(2);
-    for (int i = 1; i <= kSavesPerTrial; ++i) {
+    for (int i = 1; i <= path.savesPerTrial; ++i) {
       pty->sendFunctionKey(1);
       pty->sendKeys("a2_1\r" + description(i) + "\r");
     }
@@ -102,22 +148,30 @@ struct Trial {
   }
 
   fs::path flight;
+  Path path;
   std::optional<PtyScreen> pty;
 };
 
-class CrashTrials : public ::testing::TestWithParam<int> {};
+class CrashTrials : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
   test::TempDir dir;
-  const std::vector<std::string> expected = versions();
+  const Path& path = GetParam().path;
+  const int trials = test::trialRounds(path.trialsPerShard, path.fullTrialsPerShard);
+  const std::vector<Submenu> expected = versions(path);
+  // The file a replacement leaves holds exactly the bytes of a save, or the first ones.
+  const auto exactly = [&](const std::string& bytes, std::size_t version) {
+    return bytes == (version == 0 ? firstBytes(path) : test::submenuBytes(expected[version]));
+  };
 
   // Runs to the end measure how long the saves take on this machine; the middle one counts.
   std::vector<long> runMicroseconds;
   for (int run = 0; run < 3; ++run) {
-    Trial trial(dir.path() / ("calibration" + std::to_string(run)));
+    Trial trial(dir.path() / ("calibration" + std::to_string(run)), path);
     ASSERT_TRUE(trial.typeSaves()) << trial.pty->screenText();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(trial.pty->waitUntil([&] { return trial.area(2) == expected.back(); }, 60s));
+    ASSERT_TRUE(trial.pty->waitUntil(
+        [&] { return exactly(trial.area(2), expected.size() - 1); }, 60s));
     runMicroseconds.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
                                   std::chrono::steady_clock::now() - start).count());
   }
@@ -130,8 +184,9 @@ TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
   std::mt19937 random(seed);
   std::vector<int> endedAt(expected.size(), 0);
   int temporariesLeft = 0;
-  for (int t = 0; t < kTrialsPerShard; ++t) {
-    Trial trial(dir.path() / ("trial" + std::to_string(t)));
+  int unfinished = 0;
+  for (int t = 0; t < trials; ++t) {
+    Trial trial(dir.path() / ("trial" + std::to_string(t)), path);
     ASSERT_TRUE(trial.typeSaves()) << trial.pty->screenText();
     const auto delay = std::uniform_real_distribution<double>(0, window)(random);
     const auto killAt = std::chrono::steady_clock::now() +
@@ -141,10 +196,18 @@ TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
     ASSERT_TRUE(trial.pty->waitForExit());
 
     const std::string saved = trial.area(2);
-    const auto found = std::find(expected.begin(), expected.end(), saved);
+    const std::optional<Submenu> readAs = readsAs(trial.flight);
+    const auto found = readAs ? std::find(expected.begin(), expected.end(), *readAs) : expected.end();
     ASSERT_NE(found, expected.end()) << "trial " << t << " (seed " << seed
                                      << ") left SUBMENU2.DAT as:\n" << saved;
-    ++endedAt[found - expected.begin()];
+    const auto version = static_cast<std::size_t>(found - expected.begin());
+    // A kill in the middle of a rewrite leaves more than the bytes of a save, which read right.
+    unfinished += !exactly(saved, version);
+    if (!path.inPlace) {
+      ASSERT_TRUE(exactly(saved, version)) << "trial " << t << " (seed " << seed
+                                           << ") left SUBMENU2.DAT as:\n" << saved;
+    }
+    ++endedAt[version];
     if (found == expected.end() - 1) window *= 0.9;
     if (found == expected.begin()) window *= 1.1;
     for (int area : {1, 3, 4, 5, 6, 7}) {
@@ -154,17 +217,31 @@ TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
     fs::remove_all(trial.flight);
   }
 
-  const int midway = kTrialsPerShard - endedAt.front() - endedAt.back();
-  std::cout << "shard " << GetParam() << ": " << kTrialsPerShard << " kills in runs of "
-            << kSavesPerTrial << " saves taking " << runMicroseconds[1] / 1000 << " ms; " << midway
+  const int midway = trials - endedAt.front() - endedAt.back();
+  std::cout << path.name << " shard " << GetParam().shard << ": " << trials << " kills in runs of "
+            << path.savesPerTrial << " saves taking " << runMicroseconds[1] / 1000 << " ms; " << midway
             << " between the first and last save, " << endedAt.front() << " before the first, "
-            << endedAt.back() << " after the last; " << temporariesLeft
+            << endedAt.back() << " after the last; " << unfinished
+            << " in the middle of a rewrite; " << temporariesLeft
             << " left a temporary file; seed " << seed << "\n";
   // Kills that all landed before or after the saves would prove nothing.
-  EXPECT_GE(midway, kTrialsPerShard / 4);
+  EXPECT_GE(midway, trials / 4);
+  if (path.inPlace) EXPECT_EQ(temporariesLeft, 0) << "an in-place rewrite needs no temporary file";
 }
 
-INSTANTIATE_TEST_SUITE_P(CrashTrials, CrashTrials, ::testing::Range(0, kShards));
+std::vector<CrashCase> allCases() {
+  std::vector<CrashCase> cases;
+  for (const Path& path : kPaths) {
+    for (int shard = 0; shard < (path.inPlace ? 2 : kShards); ++shard) cases.push_back({path, shard});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashTrials, CrashTrials, ::testing::ValuesIn(allCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.path.name) + "Shard" +
+                                  std::to_string(info.param.shard);
+                         });
 
 }  // namespace
 }  // namespace modemenu

@@ -571,6 +571,77 @@ TEST(FilesLinks, WrittenThroughOnlyWhenEveryLinkBelongsToTheUserOrTheFilesOwner)
   }
 }
 
+// For a user whom permissions bind, a link is followed when it belongs to that user, to
+// root, to the owner of the directory that holds it or to the owner of the file it leads
+// to; another user's link in a directory that user may only write into is not.
+TEST(FilesLinks, AnOrdinaryUserFollowsTheLinksThatTheKernelsProtectionWouldFollow) {
+  if (!runningAsRoot()) GTEST_SKIP() << "needs root to make the links' owners";
+  test::TestUser other;
+  if (!other.made()) GTEST_SKIP() << "no user could be made (useradd)";
+  enum Owner { Root, Other, Saver };
+  struct Case {
+    const char* label;
+    Owner directoryOwner;
+    Owner linkOwner;
+    Owner fileOwner;
+    bool written;
+  };
+  const Case cases[] = {
+      {"root's link to another user's file", Root, Root, Other, true},
+      {"the saver's own link", Root, Saver, Root, true},
+      {"the link of the directory's owner", Other, Other, Root, true},
+      {"the link of the file's owner", Root, Other, Other, true},
+      {"another user's link in a shared directory", Root, Other, Root, false},
+  };
+  const auto uidOf = [&](Owner owner) {
+    return owner == Root ? 0 : owner == Other ? other.uid() : kNobody;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(chown(".", uidOf(c.directoryOwner), uidOf(c.directoryOwner)), 0);
+    fs::create_directory("files");
+    ASSERT_EQ(chmod("files", 0755), 0);
+    dir.write("files/TARGET", "OLD\r\n");
+    ASSERT_EQ(chown("files/TARGET", uidOf(c.fileOwner), uidOf(c.fileOwner)), 0);
+    ASSERT_EQ(chmod("files/TARGET", 0666), 0);
+    fs::create_symlink("files/TARGET", "SUBMENU1.DAT");
+    ASSERT_EQ(lchown("SUBMENU1.DAT", uidOf(c.linkOwner), uidOf(c.linkOwner)), 0);
+    EXPECT_TRUE(inChild([&] {
+      if (!becomeNobody()) return false;
+      const Disk disk;
+      if (!c.written) {
+        return static_cast<bool>(failsWith([&] { disk.targetForWriting("SUBMENU1.DAT"); },
+                                           Operation::Open, "SUBMENU1.DAT", Cause::LinkNotTrusted));
+      }
+      replaceWhole(disk, "SUBMENU1.DAT", "NEW\r\n");
+      return true;
+    }));
+    EXPECT_EQ(dir.read("files/TARGET"), c.written ? "NEW\r\n" : "OLD\r\n");
+    EXPECT_EQ(statusOf("files/TARGET").st_uid, uidOf(c.fileOwner));
+    EXPECT_TRUE(fs::is_symlink("SUBMENU1.DAT"));
+  }
+}
+
+// A link on the way to the file, not only the last one, is held to the same rule.
+TEST(FilesLinks, ADirectoryLinkOnTheWayIsHeldToTheRule) {
+  if (!runningAsRoot()) GTEST_SKIP() << "links of another user are planted with lchown as root";
+  TempDir dir;
+  ASSERT_EQ(chmod(".", 0777), 0);
+  fs::create_directory("vault");
+  dir.write("vault/TARGET", "OLD\r\n");
+  fs::create_symlink("vault", "way");
+  ASSERT_EQ(lchown("way", kNobody, kNobody), 0);
+  fs::create_symlink("way/TARGET", "CF.FS4");
+  const Disk disk;
+  EXPECT_TRUE(failsWith([&] { disk.targetForWriting("CF.FS4"); }, Operation::Open, "CF.FS4",
+                        Cause::LinkNotTrusted));
+  ASSERT_EQ(lchown("way", 0, 0), 0);
+  replaceWhole(disk, "CF.FS4", "NEW\r\n");
+  EXPECT_EQ(dir.read("vault/TARGET"), "NEW\r\n");
+}
+
 // A link put in the file's place between the opening and the writing is not followed.
 TEST(FilesLinks, ALinkSwappedInAfterTheCheckIsNotFollowed) {
   for (bool hardLinked : {false, true}) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -672,6 +673,30 @@ TEST(TerminalE2eSuspend, ResumedInTheBackgroundItTakesNothingUntilTheForeground)
   waitForMainMenu(*pty);
   pty->settle();
   expectTakenOver(*pty);
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+}
+
+// A save waiting for another copy's lock still stops at Ctrl-Z, long before the wait would
+// give up, and on resume it goes on with the save.
+TEST(TerminalE2eSuspend, CtrlZStopsASaveThatWaitsForTheLock) {
+  Flight flight;
+  auto pty = &flight.startUnderShell();
+  openTitleEntry(*pty);
+  test::OtherCopysLock other(LOCK_EX, (flight.dir.path() / "SUBMENU1.DAT").string());
+  pty->sendKeys("WAITED\r");
+  pty->settle(milliseconds{300});
+  EXPECT_FALSE(stoppedByShell(*pty));
+  pty->sendKeys("\x1a");
+  ASSERT_TRUE(pty->waitUntil([&] { return stoppedByShell(*pty); }, milliseconds{3000}))
+      << "not stopped while the save waited: " << pty->screenText();
+  pty->settle();
+  expectTerminalGivenBack(*pty);
+  other.release();
+  pty->sendKeys("fg\r");
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.read("SUBMENU1.DAT").starts_with("WAITED\r\n"); }))
+      << pty->screenText();
+  waitForMainMenu(*pty);
   pty->sendFunctionKey(10);
   ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
 }

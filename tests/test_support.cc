@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,47 @@ bool runningAsRoot() { return geteuid() == 0; }
 bool becomeNobody(const std::vector<gid_t>& groups) {
   return setgroups(groups.size(), groups.data()) == 0 &&
          setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+int trialRounds(int quick, int full) { return getenv("MODEMENU_FULL_TRIALS") ? full : quick; }
+
+namespace {
+
+// Runs a user-administration command, again for a while when another holds its files' lock.
+bool administer(const std::string& command, const std::vector<std::string>& args) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (exitedWith(runCaptured(command, args).status, 0)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace
+
+TestUser::TestUser() {
+  static int made = 0;
+  name_ = "mmtest" + std::to_string(getpid()) + "x" + std::to_string(made++);
+  if (!runningAsRoot() || access("/usr/sbin/useradd", X_OK) != 0) return;
+  if (!administer("/usr/sbin/useradd", {"--system", "--no-create-home", "--user-group",
+                                        "--shell", "/usr/sbin/nologin", name_})) {
+    return;
+  }
+  made_ = true;
+  if (const passwd* entry = getpwnam(name_.c_str())) {
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+  } else {
+    made_ = false;
+  }
+}
+
+TestUser::~TestUser() {
+  if (made_ || getpwnam(name_.c_str())) administer("/usr/sbin/userdel", {name_});
+}
+
+bool TestUser::become() const {
+  return made_ && setgroups(1, &gid_) == 0 && setresgid(gid_, gid_, gid_) == 0 &&
+         setresuid(uid_, uid_, uid_) == 0;
 }
 
 OtherCopysLock::OtherCopysLock(int operation, const std::string& file)

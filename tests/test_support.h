@@ -76,6 +76,32 @@ bool runningAsRoot();
 // of `groups` only.
 bool becomeNobody(const std::vector<gid_t>& groups = {});
 
+// The number of rounds a long loop of trials runs: `quick` in the suite, `full` where the
+// environment sets MODEMENU_FULL_TRIALS (tools/disk-trials runs them so).
+int trialRounds(int quick, int full);
+
+// An ordinary user made for a test (useradd, with a group of its own) and removed again
+// with it; none where users cannot be made (not root, no useradd), which `made` tells.
+class TestUser {
+ public:
+  TestUser();
+  ~TestUser();
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+
+  bool made() const { return made_; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  // In a child: carries on as this user, a member of its own group only.
+  bool become() const;
+
+ private:
+  std::string name_;
+  bool made_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
 // The lock of the file `file` as another copy of the program holds it, shared or exclusive
 // (`operation`): another open of the file.
 class OtherCopysLock {

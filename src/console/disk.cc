@@ -393,7 +393,8 @@ FileDescriptor openResolved(const WriteTarget& target, const std::string& entry,
 // Replacing a file whole
 
 constexpr std::string_view kTemporaryPrefix = ".modemenu-";
-// A named temporary file older than this whose lock is free was left by a copy that is gone.
+// A named temporary file unchanged for this long whose lock is free was left by a copy that
+// is gone.
 constexpr auto kLeftoverAge = std::chrono::seconds(2);
 
 std::string randomSuffix() {
@@ -427,7 +428,7 @@ void removeLeftovers(int directory) {
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
     if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        std::chrono::system_clock::from_time_t(status.st_ctime) > oldest ||
+        std::chrono::system_clock::from_time_t(status.st_mtime) > oldest ||
         ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       continue;
     }
@@ -563,8 +564,10 @@ class Temporary {
     }
     name_.clear();
     fd_.close(file);
-    // The rename has happened whatever the flush says; some file systems refuse it.
-    syncFully(directory_);
+    // The rename has happened whatever the flush says; some file systems refuse it, and a
+    // directory that cannot be read cannot be flushed.
+    const FileDescriptor listing(::openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.valid()) syncFully(listing.get());
     return true;
   }
 
@@ -572,6 +575,7 @@ class Temporary {
   // An unnamed file gets a name only for the moment before its rename, as no system call
   // links a file over another.
   void giveName(std::string_view file) {
+    removeLeftovers(directory_);
     const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 8; ++attempt) {
       std::string name = std::string(kTemporaryPrefix) + randomSuffix();
@@ -771,6 +775,9 @@ Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
     if (locked == Locked::Yes &&
         (::fstatat(target_.directory_, target_.entry_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
          !sameFile(named, status))) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
+      }
       continue;
     }
     target_.device_ = status.st_dev;
