@@ -143,6 +143,24 @@ TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
   EXPECT_EQ(dir.read(kArea), before);
 }
 
+// Locks held from outside for ever, on the directory and on every area file, delay the
+// reads and change nothing they show: the titles, then an area's entries.
+TEST_F(AreaFilesE2e, LocksHeldForEverFromOutsideMakeNoReadFail) {
+  std::vector<std::unique_ptr<test::OtherCopysLock>> locks;
+  locks.push_back(std::make_unique<test::OtherCopysLock>(LOCK_EX, dir.path().string()));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    locks.push_back(std::make_unique<test::OtherCopysLock>(
+        LOCK_EX, (dir.path() / submenuFileName(area)).string()));
+  }
+  const auto pty = start();
+  for (int area = 1; area <= kAreaCount; ++area) {
+    EXPECT_EQ(pty->textAt(3 + 2 * area, 25, 12), "F" + std::to_string(area) + ":   AREA " +
+                                                 std::to_string(area));
+  }
+  pty->sendFunctionKey(2);
+  EXPECT_TRUE(pty->waitForText("DESCRIPTION 2_9")) << pty->screenText();
+}
+
 TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
   const auto pty = start();
   openArea2(*pty);
