@@ -255,6 +255,9 @@ TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
     EXPECT_TRUE(coloured(screen, 12, 9, 62, pc::Red, pc::Black)) << c.path;
     EXPECT_TRUE(coloured(screen, 16, 25, 29, pc::LightGrey, pc::Black)) << c.path;
     EXPECT_EQ(dir.read("SUBMENU2.DAT"), before) << c.path;
+    ASSERT_TRUE(each.session.failure.has_value()) << c.path;
+    EXPECT_EQ(each.session.failure->file(), "SUBMENU2.DAT") << c.path;
+    EXPECT_EQ(each.session.failure->cause(), Cause::ReadOnly) << c.path;
 
     ScriptRun after;
     c.script(after.terminal);

@@ -234,6 +234,14 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
     Disk files;
     EXPECT_THROW(readSubmenu(files, name), Failure) << name;
   }
+  try {
+    readSubmenu(Disk(), "EIGHTEEN.DAT");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.operation(), Operation::Read);
+    EXPECT_EQ(failure.file(), "EIGHTEEN.DAT");
+    EXPECT_EQ(failure.cause(), Cause::FileEndsEarly);
+    EXPECT_STREQ(failure.what(), "reading EIGHTEEN.DAT: the file ends early");
+  }
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
     Disk files;
     EXPECT_THROW(readMenuTitle(files, name), Failure) << name;
