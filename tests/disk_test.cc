@@ -527,8 +527,9 @@ TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
 // ---------------------------------------------------------------------------------------
 // Symbolic links
 
-// A link, or a chain of links, is written through only when each link belongs to the user
-// running the program or to the owner of the file at the end; the link stays.
+// A link, or a chain of links, saved by root: each link that belongs to root, or to the
+// owner of the file at the end, is followed; another user's link in root's directory that
+// leads to root's file is not. The link stays.
 TEST(FilesLinks, WrittenThroughOnlyWhenEveryLinkBelongsToTheUserOrTheFilesOwner) {
   if (!runningAsRoot()) GTEST_SKIP() << "links of another user are planted with lchown as root";
   struct Case {

@@ -265,17 +265,23 @@ constexpr auto kLockRetry = std::chrono::milliseconds(10);
 enum class Locked { Yes, NotOffered, NotInTime };
 
 // Locks the file behind `fd`, shared or exclusive (`operation`), waiting until `deadline`
-// and calling `whileWaiting` between the tries. A failure names `file`.
-Locked lockFile(int fd, int operation, std::chrono::steady_clock::time_point deadline,
+// and calling `whileWaiting` between the tries. A failure names `file`. Time that
+// `whileWaiting` spends (stopped by the user, say) does not count against the wait.
+Locked lockFile(int fd, int operation, std::chrono::steady_clock::time_point& deadline,
                 std::string_view file, const std::function<void()>& whileWaiting = {}) {
+  using Clock = std::chrono::steady_clock;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) return Locked::Yes;
     const int error = errno;
     if (error == ENOLCK || error == EOPNOTSUPP) return Locked::NotOffered;
     if (error == EINTR) continue;
     if (error != EWOULDBLOCK) throw Failure(Operation::Lock, file, error);
-    if (std::chrono::steady_clock::now() >= deadline) return Locked::NotInTime;
-    if (whileWaiting) whileWaiting();
+    if (Clock::now() >= deadline) return Locked::NotInTime;
+    if (whileWaiting) {
+      const Clock::time_point before = Clock::now();
+      whileWaiting();
+      deadline += Clock::now() - before;
+    }
     std::this_thread::sleep_for(kLockRetry);
   }
 }
@@ -684,7 +690,8 @@ std::string Disk::read(std::string_view name) const {
   // A lock held for longer, from outside or by a stopped copy, does not stop the read:
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
-    lockFile(fd.get(), LOCK_SH, std::chrono::steady_clock::now() + kReadLockWait, name);
+    auto deadline = std::chrono::steady_clock::now() + kReadLockWait;
+    lockFile(fd.get(), LOCK_SH, deadline, name);
   }
   return readAll(name, fd.get());
 }
@@ -761,7 +768,7 @@ Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
     : disk_(disk), target_(disk.targetForWriting(file)), fd_(-1) {
   if (disk_.saving_) throw Failure(Operation::Lock, file, EDEADLK);
   if (!target_.exists_) throw Failure(Operation::Open, file, ENOENT);
-  const auto deadline = std::chrono::steady_clock::now() + kSaveLockWait;
+  auto deadline = std::chrono::steady_clock::now() + kSaveLockWait;
   for (;;) {
     FileDescriptor fd(::openat(target_.directory_, target_.entry_.c_str(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
