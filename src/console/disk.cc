@@ -419,7 +419,8 @@ std::string randomSuffix() {
 
 // Removes the named temporary files that copies of the program which are gone left in
 // `directory`: a live copy holds its temporary file's lock for as long as the file has a
-// name. Where the directory cannot be listed, nothing is removed.
+// name, and has written it moments before. Where the directory cannot be listed, nothing
+// is removed.
 void removeLeftovers(int directory) {
   FileDescriptor listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.valid()) return;
@@ -537,10 +538,12 @@ bool mayGiveOwnerAndGroup(const struct stat& old) {
 // name that a later save recognises while its lock is free. It is locked while it lives.
 class Temporary {
  public:
-  explicit Temporary(int directory) : directory_(directory) {
+  // `sweep`: whether to look for the leftovers of copies that are gone first, once a name
+  // is needed.
+  Temporary(int directory, bool sweep) : directory_(directory), sweep_(sweep) {
     fd_ = FileDescriptor(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!fd_.valid()) {
-      removeLeftovers(directory);
+      if (sweep_) removeLeftovers(directory);
       name_ = std::string(kTemporaryPrefix) + randomSuffix();
       fd_ = FileDescriptor(::openat(directory, name_.c_str(),
                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -581,7 +584,7 @@ class Temporary {
   // An unnamed file gets a name only for the moment before its rename, as no system call
   // links a file over another.
   void giveName(std::string_view file) {
-    removeLeftovers(directory_);
+    if (sweep_) removeLeftovers(directory_);
     const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 8; ++attempt) {
       std::string name = std::string(kTemporaryPrefix) + randomSuffix();
@@ -596,6 +599,7 @@ class Temporary {
   }
 
   int directory_;
+  bool sweep_;
   FileDescriptor fd_;
   std::string name_;  // the temporary file's name, while it has one
 };
@@ -728,7 +732,7 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
     if (::fstatat(target.directory_, target.entry_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       throw Failure(Operation::Write, name, Cause::FileReplaced);
     }
-    Temporary temporary(target.directory_);
+    Temporary temporary(target.directory_, firstSaveIn(target.directory_));
     if (!temporary.made()) throw Failure(Operation::Write, name, errno);
     if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
     writeAllAt(name, temporary.fd(), bytes, 0);
@@ -752,7 +756,7 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   const bool renameKeepsIt = status.st_nlink == 1 && mayGiveOwnerAndGroup(status) &&
                              ::faccessat(target.directory_, ".", W_OK | X_OK, AT_EACCESS) == 0;
   if (renameKeepsIt) {
-    Temporary temporary(target.directory_);
+    Temporary temporary(target.directory_, firstSaveIn(target.directory_));
     if (temporary.made() && keepAttributes(temporary.fd(), old.get(), status)) {
       writeAllAt(name, temporary.fd(), bytes, 0);
       if (temporary.putInPlaceOf(name, target.entry_)) return;
@@ -762,6 +766,15 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
       finishEarlierRewrite(old, name, static_cast<std::size_t>(status.st_size));
   rewriteInPlace(old, name, bytes, size);
   old.close(name);
+}
+
+bool Disk::firstSaveIn(int directory) const {
+  struct stat status;
+  if (::fstat(directory, &status) != 0) return false;
+  const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+  if (std::ranges::find(sweptDirectories_, identity) != sweptDirectories_.end()) return false;
+  sweptDirectories_.push_back(identity);
+  return true;
 }
 
 Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)

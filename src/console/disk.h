@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace modemenu {
@@ -110,7 +111,13 @@ class Disk {
   };
 
  private:
+  // Whether this is the first save of the run in the directory `directory`, the one that
+  // removes the temporary files that copies which are gone left there: a directory of
+  // many thousands of mode files takes a while to read.
+  bool firstSaveIn(int directory) const;
+
   bool saving_ = false;  // a SaveLock of this disk is in force
+  mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
   std::function<void()> whileWaiting_;
 };
 
