@@ -86,18 +86,44 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs `step` with `flight` as the current directory.
+template <typename Step>
+auto inDirectory(const fs::path& flight, Step step) {
+  struct Back {
+    fs::path to = fs::current_path();
+    ~Back() { fs::current_path(to); }
+  } back;
+  fs::current_path(flight);
+  return step();
+}
+
 // What the area file in `flight` reads as through the program's own reader; nothing when it
 // does not read as an area.
 std::optional<Submenu> readsAs(const fs::path& flight) {
-  const fs::path here = fs::current_path();
-  fs::current_path(flight);
-  std::optional<Submenu> area;
-  try {
-    area = readSubmenu(Disk(), submenuFileName(2));
-  } catch (const Failure&) {
+  return inDirectory(flight, []() -> std::optional<Submenu> {
+    try {
+      return readSubmenu(Disk(), submenuFileName(2));
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+  });
+}
+
+// The next save after a kill, through the program's own saves: it starts from the area as
+// the file read and leaves exactly the bytes of the area it saved.
+::testing::AssertionResult nextSaveIsClean(const fs::path& flight, Submenu area) {
+  const ModeEntry typed{"AFTER", "THE KILL"};
+  const Submenu saved = inDirectory(flight, [&] {
+    Disk disk;
+    return saveEntry(disk, submenuFileName(2), 9, typed);
+  });
+  area.entries[8] = typed;
+  if (saved != area) return ::testing::AssertionFailure() << "saved from another area";
+  const std::string bytes = readFile(flight / submenuFileName(2));
+  if (bytes != test::submenuBytes(area)) {
+    return ::testing::AssertionFailure() << "the next save left:\n" << bytes;
   }
-  fs::current_path(here);
-  return area;
+  return ::testing::AssertionSuccess();
 }
 
 struct Trial {
@@ -208,6 +234,9 @@ TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
                                            << ") left SUBMENU2.DAT as:\n" << saved;
     }
     ++endedAt[version];
+    if (path.inPlace) {
+      ASSERT_TRUE(nextSaveIsClean(trial.flight, *found)) << "trial " << t << " (seed " << seed << ")";
+    }
     if (found == expected.end() - 1) window *= 0.9;
     if (found == expected.begin()) window *= 1.1;
     for (int area : {1, 3, 4, 5, 6, 7}) {
