@@ -79,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "modemenu: standard input is not a terminal\n"},
         OptionCase{"DashWordIsAnOption", {"-3"}, 2, "",
                    "modemenu: unknown option '-3'; see 'modemenu --help'\n"},
-        OptionCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsageStart, ""},
+        OptionCase{"UnknownAfterHelp", {"--help", "--bogus"}, 2, "",
+                   "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"},
+        OptionCase{"TwoActions", {"--check", "--list"}, 2, "",
+                   "modemenu: --check and --list cannot go together; see 'modemenu --help'\n"},
+        OptionCase{"CheckWithEquals", {"--check=" MODEMENU_SOURCE_DIR "/demo"}, 1,
+                   "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n", ""},
         OptionCase{"Unknown", {"M", "--bogus", "--help"}, 2, "",
                    "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -335,6 +340,69 @@ TEST(DemoE2e, TheFirstRunSaysWhereItMadeTheDirectoryBeforeTheMenuAndHonoursTheUm
 
   const Captured second = runCaptured("/usr/bin/env", args);
   EXPECT_EQ(second.err, "menu in " + demo.string() + "\n") << "made only once";
+}
+
+// ---- --init ----
+
+// What --init writes: every entry deleted, as the editor's delete leaves it.
+std::string initialArea(int area) {
+  Submenu submenu;
+  submenu.title = "MENU AREA " + std::to_string(area);
+  for (ModeEntry& entry : submenu.entries) entry = {"........", ""};
+  return test::submenuBytes(submenu);
+}
+
+TEST(InitE2e, MakesTheSevenAreasThatCheckAndTheMenuAccept) {
+  TempDir dir;
+  const fs::path flight = dir.path() / "flight";
+  const Captured made = runCaptured(MODEMENU_BINARY, {"--init", flight.string()});
+  ASSERT_TRUE(exitedWith(made.status, 0)) << made.err;
+  EXPECT_EQ(made.err, "");
+  const std::string said = "Made SUBMENU1.DAT to SUBMENU7.DAT in " + flight.string() + ":";
+  EXPECT_EQ(made.out.substr(0, said.size()), said);
+  EXPECT_NE(made.out.find("FS4"), std::string::npos) << made.out;
+  EXPECT_EQ(filesUnder(flight), (std::vector<std::string>{
+                                    "SUBMENU1.DAT", "SUBMENU2.DAT", "SUBMENU3.DAT", "SUBMENU4.DAT",
+                                    "SUBMENU5.DAT", "SUBMENU6.DAT", "SUBMENU7.DAT"}));
+  for (int area = 1; area <= 7; ++area) {
+    EXPECT_EQ(readFile(flight / ("SUBMENU" + std::to_string(area) + ".DAT")), initialArea(area));
+  }
+
+  // Only the host is missing; with one it is a flight directory the menu opens.
+  EXPECT_EQ(runCaptured(MODEMENU_BINARY, {"--check", flight.string()}).out,
+            "FS4: the host is neither here nor on PATH\n");
+  dir.write("flight/FS4", "#!/bin/sh\nexit 0\n");
+  fs::permissions(flight / "FS4", fs::perms::owner_all);
+  const Captured checked = runCaptured(MODEMENU_BINARY, {"--check", flight.string()});
+  EXPECT_TRUE(exitedWith(checked.status, 0)) << checked.out;
+  EXPECT_EQ(checked.out, "");
+
+  PtyScreen::Options options;
+  options.program = MODEMENU_BINARY;
+  options.directory = flight;
+  PtyScreen pty(std::move(options));
+  ASSERT_TRUE(test::showsAt(pty, 5, 25, "F1:   MENU AREA 1"));
+  pty.sendFunctionKey(1);
+  ASSERT_TRUE(test::showsAt(pty, 2, 34, "MENU AREA 1")) << pty.screenText();
+  pty.sendFunctionKey(10);
+  ASSERT_TRUE(pty.waitForText("F7:   MENU AREA 7")) << pty.screenText();
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(test::endsWithStatusZero(pty));
+}
+
+TEST(InitE2e, RefusesWhereAnyAreaFileIsAndWritesNothing) {
+  for (const char* present : {"SUBMENU1.DAT", "submenu7.dat"}) {
+    SCOPED_TRACE(present);
+    TempDir dir;
+    dir.write(present, "MINE\r\n");
+    const Captured run = runCaptured(MODEMENU_BINARY, {"--init=" + dir.path().string()});
+    EXPECT_TRUE(exitedWith(run.status, 1));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "modemenu: " + dir.path().string() + " already holds " + present +
+                           "; --init writes nothing where an area file is\n");
+    EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{present});
+    EXPECT_EQ(dir.read(present), "MINE\r\n");
+  }
 }
 
 }  // namespace

@@ -936,9 +936,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "modemenu: standard input is not a terminal"},
         NoTerminalCase{"UnknownType", kMenu, {{"TERM", "no-such-terminal"}},
                        "modemenu: unknown terminal type \"no-such-terminal\""},
-        NoTerminalCase{"EmptyType", kMenu, {{"TERM", ""}}, "modemenu: unknown terminal type \"\""},
+        NoTerminalCase{"EmptyType", kMenu, {{"TERM", ""}}, "modemenu: TERM is not set"},
         NoTerminalCase{"NoType", kMenu, {{"TERM", std::nullopt}},
-                       "modemenu: unknown terminal type \"\""}),
+                       "modemenu: TERM is not set"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eNoTerminal, OptionsAreStillAnswered) {

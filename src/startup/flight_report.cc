@@ -152,12 +152,23 @@ bool versionInUse(TextFiles& files, int version) {
          opens(files, selectionFileName(version));
 }
 
+// `name` as the directory spells it, for a hint the user types: the exact entry, else the
+// one that matches without regard to case, else `name` itself.
+std::string spelledOnDisk(const std::string& name) {
+  const std::vector<std::string> found = entriesIgnoringCase(name);
+  if (found.size() != 1) return name;
+  return found.front();
+}
+
 void checkHost(TextFiles& files, Problems& problems, int version) {
   const std::string host = hostCommand(version);
   if (findProgram(host)) return;
-  problems.add(host, opens(files, host)
-                         ? "the host is here but not executable (chmod +x " + host + ")"
-                         : "the host is neither here nor on PATH");
+  if (!opens(files, host)) {
+    problems.add(host, "the host is neither here nor on PATH");
+    return;
+  }
+  const std::string onDisk = spelledOnDisk(host);
+  problems.add(onDisk, "the host is here but not executable (chmod +x " + onDisk + ")");
 }
 
 // The mode the selection file names: its line without the full stop and the blanks that
@@ -222,10 +233,14 @@ int listFlightDirectory(std::string& out, std::string& err) {
     }
     for (int k = 1; k <= 9; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
+      // A deleted entry names no mode file: its name is left empty and it is marked so.
+      const bool deleted = entry.modeFileName == DELETED_MARKER;
+      const std::string exists = deleted                                      ? "deleted"
+                                 : modeFileExists(files, entry.modeFileName) ? "yes"
+                                                                             : "no";
       out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
-             std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
-             listedField(entry.description) + '\t' +
-             (modeFileExists(files, entry.modeFileName) ? "yes" : "no") + '\n';
+             std::to_string(k) + '\t' + (deleted ? "" : listedField(entry.modeFileName)) +
+             '\t' + listedField(entry.description) + '\t' + exists + '\n';
     }
   }
   return unreadable;
