@@ -1,5 +1,6 @@
-# The two set-up commands: `make run` and `make test`. Everything else builds on them.
-# Each target installs the Debian packages it needs first (tools/ensure-packages).
+# `make run` and `make test`, which the set-up commands `./setup run` and `./setup test` end
+# in once make itself is there. Everything else builds on them. Each target installs the
+# Debian packages it needs first (tools/ensure-packages).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -32,6 +33,12 @@ run: program
 
 test: tests
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The set-up commands tried on a fresh minimal Debian root, which takes many minutes.
+.PHONY: test-fresh-root
+test-fresh-root: tests
+	@tools/ensure-packages fresh-root
+	@MODEMENU_FRESH_ROOT=1 ctest --test-dir $(BUILD) --output-on-failure -R '^fresh_root_setup$$'
 
 bench: tests
 	$(BUILD)/modemenu_bench
