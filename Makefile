@@ -68,11 +68,11 @@ install: program
 uninstall:
 	@DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
-# build/modemenu_VERSION_ARCH.deb, through CPack.
-deb: program
+# build-deb/modemenu_VERSION_ARCH.deb, through CPack, built as Debian builds its packages.
+DEB_BUILD ?= build-deb
+deb:
 	@tools/ensure-packages deb
-	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD) >/dev/null
-	@ls $(BUILD)/modemenu_*.deb
+	@JOBS=$(JOBS) tools/build-deb $(DEB_BUILD)
 
 # The README's pictures of the screens, drawn afresh from the program.
 pictures: tests

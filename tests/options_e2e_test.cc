@@ -231,17 +231,27 @@ TEST(PackagingE2e, TheProgramBuildsWithNcursesAloneInstallsStrippedAndUninstalls
   EXPECT_EQ(filesUnder(root), std::vector<std::string>{"bin/other"});
 }
 
-// The .deb that `make deb` makes, built by CPack from this build directory.
+// The .deb that `make deb` makes in a build directory of its own, built once for the
+// tests below.
 class DebianPackageE2e : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { built = new TempDir; }
+  static void TearDownTestSuite() {
+    delete built;
+    built = nullptr;
+  }
   void SetUp() override {
-    const Captured made = runCaptured(
-        "/usr/bin/cpack", {"--config", MODEMENU_BUILD_DIR "/CPackConfig.cmake", "-B",
-                           output.path().string()});
-    ASSERT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
-    package = output.path() / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" +
-                               architecture() + ".deb");
-    ASSERT_TRUE(fs::exists(package)) << made.out;
+    package = makeDeb(built->path());
+    ASSERT_TRUE(fs::exists(package));
+  }
+
+  static fs::path makeDeb(const fs::path& buildDir) {
+    const fs::path deb = buildDir / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" +
+                                     architecture() + ".deb");
+    if (fs::exists(deb)) return deb;
+    const Captured made = runMake({"deb", "DEB_BUILD=" + buildDir.string()});
+    EXPECT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
+    return deb;
   }
 
   static std::string architecture() {
@@ -255,32 +265,75 @@ class DebianPackageE2e : public ::testing::Test {
     return run.out.substr(0, run.out.find('\n'));
   }
 
-  TempDir output;
+  static TempDir* built;
   fs::path package;
 };
+TempDir* DebianPackageE2e::built = nullptr;
 
-TEST_F(DebianPackageE2e, HoldsTheProgramItsManualAndCopyrightWithFoundDependencies) {
+// What readelf says of the program about `what` (-d the dynamic section, -S the sections).
+std::string readelf(const fs::path& program, const char* what) {
+  const Captured run = runCaptured("/usr/bin/readelf", {what, "-W", program.string()});
+  EXPECT_TRUE(exitedWith(run.status, 0)) << run.err;
+  return run.out;
+}
+
+TEST_F(DebianPackageE2e, HoldsTheProgramItsManualCopyrightReadmeAndTheDemo) {
   EXPECT_EQ(field("Package"), "modemenu");
   EXPECT_EQ(field("Version"), MODEMENU_VERSION);
   const std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
   EXPECT_NE(depends.find("libtinfo6"), std::string::npos) << depends;
+  // The C++ library as the distribution ships it, so that its updates reach the program.
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
 
   TempDir unpacked;
   const Captured extracted =
       runCaptured("/usr/bin/dpkg-deb", {"-x", package.string(), unpacked.path().string()});
   ASSERT_TRUE(exitedWith(extracted.status, 0)) << extracted.err;
-  EXPECT_EQ(filesUnder(unpacked.path()),
-            (std::vector<std::string>{"usr/bin/modemenu", "usr/share/doc/modemenu/changelog.gz",
-                                      "usr/share/doc/modemenu/copyright",
-                                      "usr/share/man/man1/modemenu.1.gz"}));
-  EXPECT_FALSE(holdsDebugInformation(unpacked.path() / "usr/bin/modemenu"));
+  std::vector<std::string> expected{"usr/bin/modemenu", "usr/share/doc/modemenu/README.md",
+                                    "usr/share/doc/modemenu/changelog.gz",
+                                    "usr/share/doc/modemenu/copyright",
+                                    "usr/share/man/man1/modemenu.1.gz"};
+  for (const std::string& demoFile : filesUnder(fs::path(MODEMENU_SOURCE_DIR) / "demo")) {
+    if (demoFile != ".gitattributes") {
+      expected.push_back("usr/share/doc/modemenu/examples/demo/" + demoFile);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesUnder(unpacked.path()), expected);
+  const fs::path examples = unpacked.path() / "usr/share/doc/modemenu/examples/demo";
+  for (const char* host : {"FS3", "FS4"}) {
+    EXPECT_EQ(fs::status(examples / host).permissions() & fs::perms::owner_exec,
+              fs::perms::owner_exec) << host;
+  }
+  EXPECT_EQ(readFile(examples / "SUBMENU1.DAT"),
+            readFile(fs::path(MODEMENU_SOURCE_DIR) / "demo/SUBMENU1.DAT"));
+  EXPECT_EQ(unpacked.read("usr/share/doc/modemenu/README.md"),
+            readFile(fs::path(MODEMENU_SOURCE_DIR) / "README.md"));
   const std::string copyright = unpacked.read("usr/share/doc/modemenu/copyright");
   EXPECT_NE(copyright.find("Copyright: 2026 the modemenu authors\nLicense: Expat\n"),
             std::string::npos)
       << copyright;
   EXPECT_EQ(gunzipped(unpacked.path() / "usr/share/doc/modemenu/changelog.gz"),
             readFile(fs::path(MODEMENU_SOURCE_DIR) / "NEWS"));
+
+  // Built with the distribution's hardening, stripped of what no user needs.
+  const fs::path program = unpacked.path() / "usr/bin/modemenu";
+  EXPECT_FALSE(holdsDebugInformation(program));
+  EXPECT_NE(readelf(program, "-d").find("BIND_NOW"), std::string::npos);
+  const std::string sections = readelf(program, "-S");
+  EXPECT_EQ(sections.find(" .comment "), std::string::npos) << sections;
+  EXPECT_EQ(sections.find(" .note "), std::string::npos) << sections;
+  EXPECT_NE(readFile(program).find("_chk"), std::string::npos) << "no fortified call";
+}
+
+// A second build of the same sources elsewhere gives the same bytes: every date in the
+// package is the version's in NEWS, and no path of the build is in the program.
+TEST_F(DebianPackageE2e, TwoBuildsAreByteForByteTheSame) {
+  TempDir again;
+  const fs::path second = makeDeb(again.path() / "elsewhere");
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_TRUE(readFile(second) == readFile(package)) << "the two packages differ";
 }
 
 // Installed and removed in a scratch root with an admin directory of its own, so that
@@ -307,10 +360,11 @@ TEST_F(DebianPackageE2e, InstallsAndRemovesCleanlyInAScratchRoot) {
   EXPECT_FALSE(fs::exists(root.path() / "usr")) << "left behind after the removal";
 }
 
-TEST_F(DebianPackageE2e, LintianFindsNoError) {
+TEST_F(DebianPackageE2e, LintianFindsNoErrorAndNoWarning) {
   if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
   const Captured report = runCaptured("/usr/bin/lintian", {package.string()});
   EXPECT_EQ(report.out.find("E: "), std::string::npos) << report.out;
+  EXPECT_EQ(report.out.find("W: "), std::string::npos) << report.out;
 }
 
 // ---- the demo ----
