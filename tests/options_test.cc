@@ -108,7 +108,9 @@ TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
                            "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
                            "current directory", "PATH", "without a shell", "-h, --help",
-                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t"}) {
+                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t",
+                           "--init [DIR]", "CR LF", "........", "deleted", "examples/demo",
+                           "--check=DIR"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
   }
   std::istringstream lines(out);
