@@ -2,7 +2,9 @@
 // terminal emulator, and the build, install, package and demo that ship it.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -231,27 +233,27 @@ TEST(PackagingE2e, TheProgramBuildsWithNcursesAloneInstallsStrippedAndUninstalls
   EXPECT_EQ(filesUnder(root), std::vector<std::string>{"bin/other"});
 }
 
-// The .deb that `make deb` makes in a build directory of its own, built once for the
-// tests below.
+// The .deb that `make deb` makes in a build directory of its own. ctest runs each test in
+// a process of its own, so they share one directory in the build tree, under a lock: the
+// first builds the package and the others find it built and only pack it again.
 class DebianPackageE2e : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { built = new TempDir; }
-  static void TearDownTestSuite() {
-    delete built;
-    built = nullptr;
-  }
   void SetUp() override {
-    package = makeDeb(built->path());
+    const fs::path shared = fs::path(MODEMENU_BUILD_DIR) / "deb-test";
+    fs::create_directories(shared);
+    const int lock = ::open((shared / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ::flock(lock, LOCK_EX);
+    package = makeDeb(shared / "build");
+    ::close(lock);
     ASSERT_TRUE(fs::exists(package));
   }
 
   static fs::path makeDeb(const fs::path& buildDir) {
-    const fs::path deb = buildDir / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" +
-                                     architecture() + ".deb");
-    if (fs::exists(deb)) return deb;
     const Captured made = runMake({"deb", "DEB_BUILD=" + buildDir.string()});
     EXPECT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
-    return deb;
+    return buildDir / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" + architecture() +
+                       ".deb");
   }
 
   static std::string architecture() {
@@ -265,10 +267,8 @@ class DebianPackageE2e : public ::testing::Test {
     return run.out.substr(0, run.out.find('\n'));
   }
 
-  static TempDir* built;
   fs::path package;
 };
-TempDir* DebianPackageE2e::built = nullptr;
 
 // What readelf says of the program about `what` (-d the dynamic section, -S the sections).
 std::string readelf(const fs::path& program, const char* what) {
