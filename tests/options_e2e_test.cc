@@ -445,17 +445,21 @@ TEST(InitE2e, MakesTheSevenAreasThatCheckAndTheMenuAccept) {
 }
 
 TEST(InitE2e, RefusesWhereAnyAreaFileIsAndWritesNothing) {
-  for (const char* present : {"SUBMENU1.DAT", "submenu7.dat"}) {
-    SCOPED_TRACE(present);
-    TempDir dir;
-    dir.write(present, "MINE\r\n");
-    const Captured run = runCaptured(MODEMENU_BINARY, {"--init=" + dir.path().string()});
-    EXPECT_TRUE(exitedWith(run.status, 1));
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "modemenu: " + dir.path().string() + " already holds " + present +
-                           "; --init writes nothing where an area file is\n");
-    EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{present});
-    EXPECT_EQ(dir.read(present), "MINE\r\n");
+  for (const bool named : {true, false}) {
+    for (const char* present : {"SUBMENU1.DAT", "submenu7.dat"}) {
+      SCOPED_TRACE(std::string(present) + (named ? " in the directory named" : " here"));
+      TempDir dir;  // the current directory while it lives
+      dir.write(present, "MINE\r\n");
+      const Captured run = runCaptured(
+          MODEMENU_BINARY, {named ? "--init=" + dir.path().string() : std::string("--init")});
+      EXPECT_TRUE(exitedWith(run.status, 1));
+      EXPECT_EQ(run.out, "");
+      const std::string place = named ? dir.path().string() : "the current directory";
+      EXPECT_EQ(run.err, "modemenu: " + place + " already holds " + present +
+                             "; --init writes nothing where an area file is\n");
+      EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{present});
+      EXPECT_EQ(dir.read(present), "MINE\r\n");
+    }
   }
 }
 

@@ -550,6 +550,7 @@ struct WindowCase {
   std::optional<std::pair<int, int>> resizeTo;
   std::string asked;      // the request sent at the start, if any
   std::string givenBack;  // the request sent at the end, if any
+  bool byTerm = false;    // ended by SIGTERM from outside, else by F10
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -566,8 +567,14 @@ TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
   }
   ASSERT_TRUE(pty->waitUntil([&] { return pty->screenText().find(kMainMenuEnd) != std::string::npos; }))
       << pty->screenText();
-  pty->sendFunctionKey(10);
-  ASSERT_TRUE(flight.endsWithStatusZero());
+  if (c.byTerm) {
+    pty->signal(SIGTERM);
+    const std::optional<int> status = pty->waitForExit();
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+  } else {
+    pty->sendFunctionKey(10);
+    ASSERT_TRUE(flight.endsWithStatusZero());
+  }
 
   const std::string& bytes = pty->received();
   std::vector<std::string> expected;
@@ -599,6 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The user chose another size meanwhile: that one stays.
         WindowCase{"UserChoseAnotherSize", "xterm-256color", 24, 80, {{30, 100}}, "\x1b[8;25;80t",
                    ""},
+        // A signal's end gives the size back as well.
+        WindowCase{"EndedBySignal", "xterm-256color", 24, 80, {{25, 80}}, "\x1b[8;25;80t",
+                   "\x1b[8;24;80t", true},
         WindowCase{"LargeEnough", "xterm-256color", 25, 80, std::nullopt, "", ""},
         // Outside the xterm family the request would be noise.
         WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""}),

@@ -71,6 +71,8 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 int initFlightDirectory(const std::string& directory, std::string& out, std::string& err) {
+  const bool here = directory == ".";
+  const std::string place = here ? "the current directory" : directory;
   if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
     err += "modemenu: cannot make " + directory + ": " + reason() + '\n';
     return 1;
@@ -80,7 +82,7 @@ int initFlightDirectory(const std::string& directory, std::string& out, std::str
     return 1;
   }
   if (const std::vector<std::string> present = areaFilesPresent(); !present.empty()) {
-    err += "modemenu: " + directory + " already holds " + joined(present) +
+    err += "modemenu: " + place + " already holds " + joined(present) +
            "; --init writes nothing where an area file is\n";
     return 1;
   }
@@ -90,16 +92,16 @@ int initFlightDirectory(const std::string& directory, std::string& out, std::str
     std::string why;
     if (!writeNewFile(name, emptyAreaBytes(area), why)) {
       for (const std::string& each : made) unlink(each.c_str());
-      err += "modemenu: cannot write " + name + " in " + directory + ": " + why + '\n';
+      err += "modemenu: cannot write " + name + " in " + place + ": " + why + '\n';
       return 1;
     }
     made.push_back(name);
   }
-  out += "Made SUBMENU1.DAT to SUBMENU7.DAT in " + directory +
-         ": seven areas, \"MENU AREA 1\" to \"MENU AREA 7\", every entry empty.\n"
+  out += "Made SUBMENU1.DAT to SUBMENU7.DAT in " + place +
+         ":\nseven areas, \"MENU AREA 1\" to \"MENU AREA 7\", every entry empty.\n"
          "Next: put the host's mode files (NAME.MOD) and the host, FS4 (or FS3), there,\n"
-         "check it with 'modemenu --check " + directory + "', and run modemenu in it;\n"
-         "F9 opens the editor, which fills the entries.\n";
+         "check them with 'modemenu --check" + (here ? "" : " " + directory) +
+         "', and run modemenu there;\nits editor (F9) fills the entries.\n";
   return 0;
 }
 
