@@ -34,11 +34,12 @@ run: program
 test: tests
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The set-up commands tried on a fresh minimal Debian root, which takes many minutes.
+# The set-up commands tried on a fresh minimal Debian root, which takes many minutes; it
+# says how long each took. Under `make test` the same check skips unless asked for.
 .PHONY: test-fresh-root
-test-fresh-root: tests
+test-fresh-root:
 	@tools/ensure-packages fresh-root
-	@MODEMENU_FRESH_ROOT=1 ctest --test-dir $(BUILD) --output-on-failure -R '^fresh_root_setup$$'
+	@MODEMENU_FRESH_ROOT=1 tools/fresh-root-check
 
 bench: tests
 	$(BUILD)/modemenu_bench

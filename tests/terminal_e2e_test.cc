@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
-#include <regex>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -482,11 +482,15 @@ bool showsSizeNotice(const PtyScreen& pty) {
 
 // The window operations that set a size, CSI 8 ; rows ; columns t, in the order sent.
 std::vector<std::string> windowSizeRequests(const std::string& bytes) {
-  static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+  const std::string start = "\x1b[8;";
   std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), request);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back(it->str());
+  for (std::size_t at = 0; (at = bytes.find(start, at)) != std::string::npos; ++at) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + start.size());
+    const std::string numbers = bytes.substr(at + start.size(), end - at - start.size());
+    if (end != std::string::npos && bytes[end] == 't' &&
+        std::count(numbers.begin(), numbers.end(), ';') == 1) {
+      found.push_back(bytes.substr(at, end + 1 - at));
+    }
   }
   return found;
 }
