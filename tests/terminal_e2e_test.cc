@@ -656,6 +656,11 @@ TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
 }
 
 TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens descriptors of its own (a pipe to test whether memory
+  // can be read), so five are too few for it, not for the program.
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors beyond the five";
+#endif
   Flight flight;
   PtyScreen::Options options;
   options.program = MODEMENU_BINARY;
