@@ -114,6 +114,26 @@ std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
   return 1;
 }
 
+// Notes the option `word` (or its first unknown one) in `line`; --option=DIR adds DIR.
+void takeOption(CommandLine& line, const std::string& word, std::string& unknown) {
+  using Request = CommandLine::Request;
+  const std::size_t equals = word.find('=');
+  const std::string name = word.substr(0, equals);
+  std::optional<Request> request = optionRequest(name);
+  if (equals != std::string::npos && request && !takesDirectory(*request)) request.reset();
+  if (!request) {
+    if (unknown.empty()) unknown = word;
+    return;
+  }
+  if (line.request == Request::Menu) {
+    line.request = *request;
+    line.option = name;
+  } else if (line.otherOption.empty()) {
+    line.otherOption = name;
+  }
+  if (equals != std::string::npos) joinWord(line, word.substr(equals + 1));
+}
+
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
@@ -124,24 +144,11 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     if (optionsEnded || !isOption(word)) {
       joinWord(line, word);
-      continue;
-    }
-    if (word == "--") {
+    } else if (word == "--") {
       optionsEnded = true;
-      continue;
+    } else {
+      takeOption(line, word, unknown);
     }
-    const std::size_t equals = word.find('=');
-    std::optional<Request> request = optionRequest(word.substr(0, equals));
-    if (equals != std::string::npos && request && !takesDirectory(*request)) request.reset();
-    if (!request) {
-      if (unknown.empty()) unknown = word;
-    } else if (line.request == Request::Menu) {
-      line.request = *request;
-      line.option = word.substr(0, equals);
-    } else if (line.otherOption.empty()) {
-      line.otherOption = word.substr(0, equals);
-    }
-    if (request && equals != std::string::npos) joinWord(line, word.substr(equals + 1));
   }
   // An option we do not know outweighs everything else: nothing is done on a misspelling.
   if (!unknown.empty()) {
