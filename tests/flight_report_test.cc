@@ -232,7 +232,7 @@ TEST(FlightList, TheDemoGivesEveryEntryOfTheSevenAreas) {
     EXPECT_EQ(lines[i][2], "F" + std::to_string(i % 9 + 1));
     if (lines[i][5] == "deleted") {
       ++deleted;
-      EXPECT_EQ(lines[i][3], "");
+      EXPECT_EQ(lines[i][3], DELETED_MARKER);
       continue;
     }
     const bool exists = fs::exists(dir.path() / (lines[i][3] + ".MOD"));
@@ -241,7 +241,7 @@ TEST(FlightList, TheDemoGivesEveryEntryOfTheSevenAreas) {
   EXPECT_EQ(deleted, 5);  // the demo's deleted entries
 }
 
-TEST(FlightList, ADeletedEntryIsMarkedSoAndNamesNoModeFile) {
+TEST(FlightList, ADeletedEntryIsMarkedDeletedEvenWhereTheMarkerNamesAFile) {
   TempDir dir;
   writeSoundFlight(dir);
   dir.write(".........MOD", "a mode file that the marker would name");
@@ -249,7 +249,8 @@ TEST(FlightList, ADeletedEntryIsMarkedSoAndNamesNoModeFile) {
   EXPECT_EQ(listFlightDirectory(out, err), 0);
   const auto lines = tabFields(out);
   ASSERT_EQ(lines.size(), 63u);
-  EXPECT_EQ(lines[5 * 9 + 8], (std::vector<std::string>{"6", "AREA 6", "F9", "", "", "deleted"}));
+  EXPECT_EQ(lines[5 * 9 + 8],
+            (std::vector<std::string>{"6", "AREA 6", "F9", "........", "", "deleted"}));
   // An empty entry is no deleted one.
   EXPECT_EQ(lines[6 * 9 + 8], (std::vector<std::string>{"7", "AREA 7", "F9", "", "", "no"}));
 }

@@ -64,8 +64,8 @@ Options (one of them at most; DIR may also follow as --check=DIR):
                  naming the file and the entry; exit 0 without problems, 1 with
   --list [DIR]   print each entry of the seven areas as a line of fields parted
                  by tabs: area number, area title, key, mode file name,
-                 description, and yes or no for whether the mode file exists,
-                 or deleted (with no mode file name) for a deleted entry;
+                 description, and yes or no for whether the mode file exists
+                 (deleted for a deleted entry, whose name is ........);
                  a tab, CR, LF or \ in a field is written as \t, \r, \n or \\
   --             end the options, so that a WORD may start with -
 )";

@@ -233,14 +233,13 @@ int listFlightDirectory(std::string& out, std::string& err) {
     }
     for (int k = 1; k <= 9; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
-      // A deleted entry names no mode file: its name is left empty and it is marked so.
-      const bool deleted = entry.modeFileName == DELETED_MARKER;
-      const std::string exists = deleted                                      ? "deleted"
+      // A deleted entry's marker names no mode file; the last field says so.
+      const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
                                  : modeFileExists(files, entry.modeFileName) ? "yes"
                                                                              : "no";
       out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
-             std::to_string(k) + '\t' + (deleted ? "" : listedField(entry.modeFileName)) +
-             '\t' + listedField(entry.description) + '\t' + exists + '\n';
+             std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
+             listedField(entry.description) + '\t' + exists + '\n';
     }
   }
   return unreadable;
