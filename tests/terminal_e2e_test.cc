@@ -656,11 +656,7 @@ TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
 }
 
 TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' runtime opens descriptors of its own (a pipe to test whether memory
-  // can be read), so five are too few for it, not for the program.
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors beyond the five";
-#endif
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
   Flight flight;
   PtyScreen::Options options;
   options.program = MODEMENU_BINARY;
