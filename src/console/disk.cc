@@ -377,24 +377,6 @@ class Resolver {
   int links_ = 0;
 };
 
-// Opens the file `target` was resolved to, through its entry, without following a link
-// put there since; fails unless the entry still holds that very file.
-FileDescriptor openResolved(const WriteTarget& target, const std::string& entry, int directory,
-                            dev_t device, ino_t inode, int flags, Operation operation) {
-  FileDescriptor fd(::openat(directory, entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    // A link put in the file's place since is not followed.
-    if (errno == ELOOP) throw Failure(operation, target.name(), Cause::FileReplaced);
-    throw Failure(operation, target.name(), errno);
-  }
-  const struct stat status = statusOf(target.name(), operation, fd.get());
-  if (!S_ISREG(status.st_mode)) throw Failure(operation, target.name(), Cause::NotAFile);
-  if (status.st_dev != device || status.st_ino != inode) {
-    throw Failure(operation, target.name(), Cause::FileReplaced);
-  }
-  return fd;
-}
-
 // ---------------------------------------------------------------------------------------
 // Replacing a file whole
 
@@ -624,6 +606,21 @@ WriteTarget::~WriteTarget() {
   if (directory_ >= 0) ::close(directory_);
 }
 
+int WriteTarget::openFile(int flags, Operation operation) const {
+  FileDescriptor fd(::openat(directory_, entry_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    // A link put in the file's place since is not followed.
+    if (errno == ELOOP) throw Failure(operation, name_, Cause::FileReplaced);
+    throw Failure(operation, name_, errno);
+  }
+  const struct stat status = statusOf(name_, operation, fd.get());
+  if (!S_ISREG(status.st_mode)) throw Failure(operation, name_, Cause::NotAFile);
+  if (status.st_dev != device_ || status.st_ino != inode_) {
+    throw Failure(operation, name_, Cause::FileReplaced);
+  }
+  return fd.release();
+}
+
 namespace {
 
 // Rewrites the target in its own place: space for every byte is reserved first, so a full
@@ -720,8 +717,8 @@ WriteTarget Disk::targetForWriting(std::string_view name) const {
   target.exists_ = true;
   target.device_ = status.st_dev;
   target.inode_ = status.st_ino;
-  openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
-               O_WRONLY, Operation::Open);
+  // Whether the user may write it: opening it so is the proof.
+  const FileDescriptor writable(target.openFile(O_WRONLY, Operation::Open));
   return target;
 }
 
@@ -742,12 +739,10 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   // Opened for reading too where it may be, to see an unfinished earlier rewrite.
   FileDescriptor old;
   try {
-    old = openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
-                       O_RDWR, Operation::Write);
+    old = FileDescriptor(target.openFile(O_RDWR, Operation::Write));
   } catch (const Failure& failure) {
     if (failure.error() != EACCES) throw;
-    old = openResolved(target, target.entry_, target.directory_, target.device_, target.inode_,
-                       O_WRONLY, Operation::Write);
+    old = FileDescriptor(target.openFile(O_WRONLY, Operation::Write));
   }
   const struct stat status = statusOf(name, Operation::Write, old.get());
   // Another name for the same file would lose it in a rename: write into the file itself.

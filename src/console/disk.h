@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/failure.h"
+
 namespace modemenu {
 
 // The entries of the current directory that match `name` without regard to case (the exact
@@ -34,6 +36,9 @@ class WriteTarget {
  private:
   friend class Disk;
   WriteTarget(std::string name, int directory, std::string entry);
+  // A descriptor of the resolved file opened through its entry with `flags`, a link put
+  // there since not followed; fails unless the entry still holds that very file.
+  int openFile(int flags, Operation operation) const;
 
   std::string name_;
   int directory_;         // the holding directory (O_PATH)
