@@ -139,34 +139,39 @@ TEST(MenuFilesSaves, ASaveWaitsWhileAnotherCopyHoldsTheLockThenKeepsItsChange) {
       {"entry", [](Disk& disk) { return saveEntry(disk, "SUBMENU4.DAT", 3, {"MINE", "TYPED"}); }},
       {"title", [](Disk& disk) { return saveTitle(disk, "SUBMENU4.DAT", "MY TITLE"); }},
   };
-  for (const auto& [label, save] : saves) {
-    SCOPED_TRACE(label);
-    TempDir dir;
-    const Submenu onDisk = test::sampleSubmenu(4);
-    dir.write("SUBMENU4.DAT", submenuBytes(onDisk));
-    Submenu theirs = onDisk;
-    theirs.entries[6] = {"THEIRS", "SAVED BY THE OTHER COPY"};
-    std::string seenWhileHeld;
-    Disk disk;
-    Submenu saved;
-    {
-      test::OtherCopysLock other(LOCK_SH, "SUBMENU4.DAT");
-      std::thread releaser = other.releaseAfter(std::chrono::milliseconds(300), [&] {
-        seenWhileHeld = dir.read("SUBMENU4.DAT");
-        dir.write("SUBMENU4.DAT", submenuBytes(theirs));
-      });
-      saved = save(disk);
-      releaser.join();
+  // The other copy rewrites the file in its place, or renames a new file over it: the save
+  // then locks and reads that new file, not the one it waited on.
+  for (const bool byRename : {false, true}) {
+    for (const auto& [label, save] : saves) {
+      SCOPED_TRACE(std::string(label) + (byRename ? ", the other copy renames" : ""));
+      TempDir dir;
+      const Submenu onDisk = test::sampleSubmenu(4);
+      dir.write("SUBMENU4.DAT", submenuBytes(onDisk));
+      Submenu theirs = onDisk;
+      theirs.entries[6] = {"THEIRS", "SAVED BY THE OTHER COPY"};
+      std::string seenWhileHeld;
+      Disk disk;
+      Submenu saved;
+      {
+        test::OtherCopysLock other(byRename ? LOCK_EX : LOCK_SH, "SUBMENU4.DAT");
+        std::thread releaser = other.releaseAfter(std::chrono::milliseconds(300), [&] {
+          seenWhileHeld = dir.read("SUBMENU4.DAT");
+          dir.write(byRename ? "THEIRS.NEW" : "SUBMENU4.DAT", submenuBytes(theirs));
+          if (byRename) std::filesystem::rename("THEIRS.NEW", "SUBMENU4.DAT");
+        });
+        saved = save(disk);
+        releaser.join();
+      }
+      EXPECT_EQ(seenWhileHeld, submenuBytes(onDisk)) << "written while the other copy held the lock";
+      Submenu expected = theirs;
+      if (std::string_view(label) == "entry") {
+        expected.entries[2] = {"MINE", "TYPED"};
+      } else {
+        expected.title = "MY TITLE";
+      }
+      EXPECT_EQ(saved, expected);
+      EXPECT_EQ(dir.read("SUBMENU4.DAT"), submenuBytes(expected));
     }
-    EXPECT_EQ(seenWhileHeld, submenuBytes(onDisk)) << "written while the other copy held the lock";
-    Submenu expected = theirs;
-    if (std::string_view(label) == "entry") {
-      expected.entries[2] = {"MINE", "TYPED"};
-    } else {
-      expected.title = "MY TITLE";
-    }
-    EXPECT_EQ(saved, expected);
-    EXPECT_EQ(dir.read("SUBMENU4.DAT"), submenuBytes(expected));
   }
 }
 
