@@ -48,8 +48,8 @@ struct Path {
 
 const Path kPaths[] = {
     {"Replaced", false, true, 125, 125, 10},
-    {"InPlace", true, true, 25, 500, 3},
-    {"InPlaceLastLineOpen", true, false, 25, 500, 3},
+    {"InPlace", true, true, 50, 500, 3},
+    {"InPlaceLastLineOpen", true, false, 50, 500, 3},
 };
 
 struct CrashCase {
@@ -86,34 +86,21 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `step` with `flight` as the current directory.
-template <typename Step>
-auto inDirectory(const fs::path& flight, Step step) {
-  struct Back {
-    fs::path to = fs::current_path();
-    ~Back() { fs::current_path(to); }
-  } back;
-  fs::current_path(flight);
-  return step();
-}
-
 // What the area file in `flight` reads as through the program's own reader; nothing when it
 // does not read as an area.
 std::optional<Submenu> readsAs(const fs::path& flight) {
-  return inDirectory(flight, []() -> std::optional<Submenu> {
-    try {
-      return readSubmenu(Disk(), submenuFileName(2));
-    } catch (const Failure&) {
-      return std::nullopt;
-    }
-  });
+  try {
+    return test::areaReadAt(flight / submenuFileName(2));
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
 }
 
 // The next save after a kill, through the program's own saves: it starts from the area as
 // the file read and leaves exactly the bytes of the area it saved.
 ::testing::AssertionResult nextSaveIsClean(const fs::path& flight, Submenu area) {
   const ModeEntry typed{"AFTER", "THE KILL"};
-  const Submenu saved = inDirectory(flight, [&] {
+  const Submenu saved = test::inDirectory(flight, [&] {
     Disk disk;
     return saveEntry(disk, submenuFileName(2), 9, typed);
   });

@@ -70,21 +70,6 @@ struct stat statusOf(const fs::path& path) {
   return status;
 }
 
-// What a file reads as through the program's own reader.
-Submenu readsAs(const fs::path& path) {
-  const fs::path here = fs::current_path();
-  fs::current_path(path.parent_path());
-  Submenu area;
-  try {
-    area = readSubmenu(Disk(), path.filename().string());
-  } catch (...) {
-    fs::current_path(here);
-    throw;
-  }
-  fs::current_path(here);
-  return area;
-}
-
 bool temporaryIn(const fs::path& directory) {
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
     if (entry.path().filename().string().starts_with(".modemenu-")) return true;
@@ -212,8 +197,8 @@ TEST(SharedDirectory, ADirectoryLinkSwappedUnderSavesAndLaunchesNeverMovesTheWri
     for (const fs::path& file : {own / "important.conf", own / "cf"}) {
       EXPECT_EQ(statusOf(file).st_uid, other.uid()) << file;
     }
-    EXPECT_EQ(readsAs(vault / "important.conf").entries, areaOf("ROOT").entries);
-    EXPECT_EQ(readsAs(own / "important.conf").entries, areaOf("THEIRS").entries);
+    EXPECT_EQ(test::areaReadAt(vault / "important.conf").entries, areaOf("ROOT").entries);
+    EXPECT_EQ(test::areaReadAt(own / "important.conf").entries, areaOf("THEIRS").entries);
     if (!otherOwnsHx) {
       EXPECT_EQ(test::readFile(vault / "important.conf"), rootArea);
       EXPECT_EQ(test::readFile(vault / "cf"), "KEEP\r\n");
@@ -276,7 +261,7 @@ TEST(SharedDirectory, ANameSwappedBetweenALinkAndAFileNeverLeaksTheFileItCannotR
     const std::string theirs = test::readFile(name);
     EXPECT_EQ(theirs.find("SECRET"), std::string::npos) << theirs;
     EXPECT_EQ(statusOf(name).st_uid, other.uid());
-    EXPECT_EQ(readsAs(dir.path() / name).entries, areaOf("THEIRS").entries);
+    EXPECT_EQ(test::areaReadAt(dir.path() / name).entries, areaOf("THEIRS").entries);
   }
   EXPECT_FALSE(temporaryIn(dir.path()));
 }

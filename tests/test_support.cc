@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "console/disk.h"
 
 namespace modemenu::test {
 
@@ -100,6 +101,11 @@ bool runningAsRoot() { return geteuid() == 0; }
 bool becomeNobody(const std::vector<gid_t>& groups) {
   return setgroups(groups.size(), groups.data()) == 0 &&
          setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+Submenu areaReadAt(const std::filesystem::path& path) {
+  return inDirectory(path.parent_path(),
+                     [&] { return readSubmenu(Disk(), path.filename().string()); });
 }
 
 int trialRounds(int quick, int full) { return getenv("MODEMENU_FULL_TRIALS") ? full : quick; }

@@ -92,6 +92,21 @@ bool runningAsRoot();
 // of `groups` only.
 bool becomeNobody(const std::vector<gid_t>& groups = {});
 
+// Runs `step` with `directory` as the current directory, then goes back.
+template <typename Step>
+auto inDirectory(const std::filesystem::path& directory, Step step) {
+  struct Back {
+    std::filesystem::path to = std::filesystem::current_path();
+    ~Back() { std::filesystem::current_path(to); }
+  } back;
+  std::filesystem::current_path(directory);
+  return step();
+}
+
+// What the area file at `path` reads as through the program's own reader; throws Failure
+// where it does not read as an area.
+Submenu areaReadAt(const std::filesystem::path& path);
+
 // The number of rounds a long loop of trials runs: `quick` in the suite, `full` where the
 // environment sets MODEMENU_FULL_TRIALS (tools/disk-trials runs them so).
 int trialRounds(int quick, int full);

@@ -600,13 +600,14 @@ WriteTarget::WriteTarget(WriteTarget&& other) noexcept
       entry_(std::move(other.entry_)),
       exists_(other.exists_),
       device_(other.device_),
-      inode_(other.inode_) {}
+      inode_(other.inode_),
+      locked_(other.locked_) {}
 
 WriteTarget::~WriteTarget() {
   if (directory_ >= 0) ::close(directory_);
 }
 
-int WriteTarget::openFile(int flags, Operation operation) const {
+int WriteTarget::openFile(int flags, Operation operation, bool sameFile) const {
   FileDescriptor fd(::openat(directory_, entry_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     // A link put in the file's place since is not followed.
@@ -615,7 +616,7 @@ int WriteTarget::openFile(int flags, Operation operation) const {
   }
   const struct stat status = statusOf(name_, operation, fd.get());
   if (!S_ISREG(status.st_mode)) throw Failure(operation, name_, Cause::NotAFile);
-  if (status.st_dev != device_ || status.st_ino != inode_) {
+  if (sameFile && (status.st_dev != device_ || status.st_ino != inode_)) {
     throw Failure(operation, name_, Cause::FileReplaced);
   }
   return fd.release();
@@ -714,21 +715,21 @@ WriteTarget Disk::targetForWriting(std::string_view name) const {
   // A file without its owner's write bit is read-only, whoever runs the program.
   if (!(status.st_mode & S_IWUSR)) throw Failure(Operation::Open, name, Cause::ReadOnly);
   WriteTarget target(std::string(name), place.directory.release(), std::move(place.entry));
+  // Whether the user may write it: opening it so is the proof. Another copy's save may have
+  // put a new file at the entry since it was resolved; that one is the target.
+  const FileDescriptor writable(target.openFile(O_WRONLY, Operation::Open, false));
+  const struct stat opened = statusOf(name, Operation::Open, writable.get());
   target.exists_ = true;
-  target.device_ = status.st_dev;
-  target.inode_ = status.st_ino;
-  // Whether the user may write it: opening it so is the proof.
-  const FileDescriptor writable(target.openFile(O_WRONLY, Operation::Open));
+  target.device_ = opened.st_dev;
+  target.inode_ = opened.st_ino;
   return target;
 }
 
 void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   const std::string_view name = target.name();
   if (!target.exists_) {
-    struct stat status;
-    if (::fstatat(target.directory_, target.entry_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      throw Failure(Operation::Write, name, Cause::FileReplaced);
-    }
+    // Whatever another copy put at the entry meanwhile is replaced; the rename never follows
+    // a link there.
     Temporary temporary(target.directory_, firstSaveIn(target.directory_));
     if (!temporary.made()) throw Failure(Operation::Write, name, errno);
     if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
@@ -739,10 +740,10 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   // Opened for reading too where it may be, to see an unfinished earlier rewrite.
   FileDescriptor old;
   try {
-    old = FileDescriptor(target.openFile(O_RDWR, Operation::Write));
+    old = FileDescriptor(target.openFile(O_RDWR, Operation::Write, target.locked_));
   } catch (const Failure& failure) {
     if (failure.error() != EACCES) throw;
-    old = FileDescriptor(target.openFile(O_WRONLY, Operation::Write));
+    old = FileDescriptor(target.openFile(O_WRONLY, Operation::Write, target.locked_));
   }
   const struct stat status = statusOf(name, Operation::Write, old.get());
   // Another name for the same file would lose it in a rename: write into the file itself.
@@ -797,6 +798,7 @@ Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
     }
     target_.device_ = status.st_dev;
     target_.inode_ = status.st_ino;
+    target_.locked_ = true;
     fd_ = fd.release();
     break;
   }

@@ -36,9 +36,9 @@ class WriteTarget {
  private:
   friend class Disk;
   WriteTarget(std::string name, int directory, std::string entry);
-  // A descriptor of the resolved file opened through its entry with `flags`, a link put
-  // there since not followed; fails unless the entry still holds that very file.
-  int openFile(int flags, Operation operation) const;
+  // A descriptor of the file at the entry opened with `flags`, a link put there since not
+  // followed; with `sameFile`, fails unless the entry still holds the very file resolved.
+  int openFile(int flags, Operation operation, bool sameFile) const;
 
   std::string name_;
   int directory_;         // the holding directory (O_PATH)
@@ -46,6 +46,7 @@ class WriteTarget {
   bool exists_ = false;   // whether a file was there; if so, which one:
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  bool locked_ = false;   // a save holds that file's lock: no other copy replaces it
 };
 
 // The files of the current directory, each read or replaced whole in one call. Every
@@ -86,7 +87,8 @@ class Disk {
   // reached through trusted links only.
   WriteTarget targetForWriting(std::string_view name) const;
   // Replaces the whole content of `target` (created when it does not exist) with `bytes`.
-  // Fails, writing nothing, when the entry no longer holds the file it was resolved to.
+  // Fails, writing nothing, when a link or something other than a file is at the entry now,
+  // or, under a SaveLock, another file than the one locked.
   void replace(const WriteTarget& target, std::string_view bytes) const;
 
   // Called every few milliseconds while a save waits for another copy's lock, so that the
