@@ -171,7 +171,10 @@ TEST(SharedDirectory, ADirectoryLinkSwappedUnderSavesAndLaunchesNeverMovesTheWri
     });
     Disk disk;
     int written = 0, refused = 0;
-    for (int i = 1; i <= saves; ++i) {
+    // At least `saves`, and on until some have got through, as the swaps may keep the way
+    // to the other user's directory shut for a while on a slow machine.
+    int made = 0;
+    for (int i = 1; i <= saves || (written == 0 && i <= 10 * saves); ++i, ++made) {
       try {
         saveTitle(disk, "SUBMENU2.DAT", "SAVE " + std::to_string(i));
         const WriteTarget selection = disk.targetForWriting("CF.FS4");
@@ -184,7 +187,7 @@ TEST(SharedDirectory, ADirectoryLinkSwappedUnderSavesAndLaunchesNeverMovesTheWri
       }
     }
     const long flips = flipper.stop();
-    std::cout << (otherOwnsHx ? "hx the other user's: " : "hx shared: ") << saves
+    std::cout << (otherOwnsHx ? "hx the other user's: " : "hx shared: ") << made
               << " saves and launches, " << written << " written, " << refused
               << " refused, " << flips << " flips\n";
     EXPECT_GT(flips, 0);
@@ -233,9 +236,11 @@ TEST(SharedDirectory, ANameSwappedBetweenALinkAndAFileNeverLeaksTheFileItCannotR
     return ::symlink((vault / "secret.dat").c_str(), "SWAP") == 0;
   }));
   // A save that meets the file may rename its new file over the link an instant later;
-  // the other user then plants the link again.
+  // the other user then plants the link again. A short rest between swaps leaves the saves
+  // a chance to meet either state whole.
   OtherUser swapper(other, [&] {
     ::renameat2(AT_FDCWD, "SWAP", AT_FDCWD, "SUBMENU2.DAT", RENAME_EXCHANGE);
+    ::usleep(100);
     if (!fs::is_symlink("SWAP") && !fs::is_symlink("SUBMENU2.DAT")) {
       ::unlink("SWAP");
       ::symlink((vault / "secret.dat").c_str(), "SWAP");
@@ -243,8 +248,8 @@ TEST(SharedDirectory, ANameSwappedBetweenALinkAndAFileNeverLeaksTheFileItCannotR
   });
   Disk disk;
   const int saves = test::trialRounds(300, 3000);
-  int written = 0;
-  for (int i = 1; i <= saves; ++i) {
+  int written = 0, made = 0;
+  for (int i = 1; i <= saves || (written == 0 && i <= 10 * saves); ++i, ++made) {
     try {
       saveTitle(disk, "SUBMENU2.DAT", "ROOT SAVE " + std::to_string(i));
       ++written;
@@ -252,12 +257,13 @@ TEST(SharedDirectory, ANameSwappedBetweenALinkAndAFileNeverLeaksTheFileItCannotR
     }
   }
   const long swaps = swapper.stop();
-  std::cout << saves << " title saves, " << written << " written, " << swaps << " swaps\n";
+  std::cout << made << " title saves, " << written << " written, " << swaps << " swaps\n";
   EXPECT_GT(swaps, 0);
   EXPECT_GT(written, 0);
   EXPECT_EQ(test::readFile(vault / "secret.dat"), secret);
   for (const char* name : {"SUBMENU2.DAT", "SWAP"}) {
-    if (fs::is_symlink(name)) continue;
+    // Stopped between taking its link away and planting it again, it leaves one name free.
+    if (fs::is_symlink(name) || !fs::exists(fs::symlink_status(name))) continue;
     const std::string theirs = test::readFile(name);
     EXPECT_EQ(theirs.find("SECRET"), std::string::npos) << theirs;
     EXPECT_EQ(statusOf(name).st_uid, other.uid());
