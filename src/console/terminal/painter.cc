@@ -1,6 +1,7 @@
 #include "console/terminal/painter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -21,7 +22,60 @@ bool isBlank(const TerminalCell& look) {
   return look.glyph == U' ';
 }
 
+std::size_t digits(int n) {
+  std::size_t count = n < 0 ? 2 : 1;
+  for (n = n < 0 ? -(n / 10) : n / 10; n > 0; n /= 10) ++count;
+  return count;
+}
+
+void appendNumber(std::string& bytes, int n) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  bytes.append(text, end);
+}
+
 }  // namespace
+
+ParameterisedString::ParameterisedString(std::string format) : format_(std::move(format)) {
+  usual_ = true;
+  for (std::size_t i = 0; i < format_.size() && usual_; ++i) {
+    const std::string_view rest = std::string_view(format_).substr(i);
+    if (rest[0] != '%' && !rest.starts_with("$<")) {
+      texts_[parameters_].push_back(rest[0]);
+    } else if (rest.starts_with("%%")) {
+      texts_[parameters_].push_back('%');
+      i += 1;
+    } else if (rest.starts_with("%i") && parameters_ == 0 && increment_ == 0) {
+      increment_ = 1;
+      i += 1;
+    } else if (rest.starts_with(parameters_ == 0 ? "%p1%d" : "%p2%d") && parameters_ < 2) {
+      ++parameters_;
+      i += 4;
+    } else {
+      usual_ = false;  // conditions, arithmetic, delays: terminfo fills it in
+    }
+  }
+}
+
+std::size_t ParameterisedString::length(int a, int b) const {
+  if (!usual_) return terminfo::filledIn(format_, a, b).size();
+  std::size_t length = texts_[0].size() + texts_[1].size() + texts_[2].size();
+  if (parameters_ >= 1) length += digits(a + increment_);
+  if (parameters_ == 2) length += digits(b + increment_);
+  return length;
+}
+
+void ParameterisedString::append(std::string& bytes, int a, int b) const {
+  if (!usual_) {
+    bytes += terminfo::filledIn(format_, a, b);
+    return;
+  }
+  bytes += texts_[0];
+  if (parameters_ >= 1) appendNumber(bytes, a + increment_);
+  bytes += texts_[1];
+  if (parameters_ == 2) appendNumber(bytes, b + increment_);
+  bytes += texts_[2];
+}
 
 bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   if (isBlank(a) && isBlank(b)) {
@@ -32,6 +86,13 @@ bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   return a == b;
 }
 
+Painter::Painter(TerminalStrings strings)
+    : strings_(std::move(strings)),
+      cursorAddress_(strings_.cursorAddress),
+      columnAddress_(strings_.columnAddress),
+      cursorRight_(strings_.cursorRight),
+      eraseCharacters_(strings_.eraseCharacters) {}
+
 std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placement& placement,
                            std::optional<std::pair<int, int>> cursor) {
   out_.clear();
@@ -39,7 +100,24 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
   if (!known_ || placement != placement_) {
     placement_ = placement;
     startAfresh(wanted);
+    drawDifferences(cursor);
+  } else {
+    drawDifferences(cursor);
+    // Where much has changed, a clear and the picture drawn whole may be shorter.
+    if (afreshMayBeShorter()) {
+      Painter afresh = *this;
+      afresh.out_.clear();
+      afresh.startAfresh(wanted);
+      afresh.drawDifferences(cursor);
+      if (afresh.out_.size() < out_.size()) *this = std::move(afresh);
+    }
   }
+  wanted_ = nullptr;
+  return std::move(out_);
+}
+
+void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor) {
+  const std::vector<TerminalCell>& wanted = *wanted_;
   const int cells = placement_.height * placement_.width;
   for (int index = 0; index < cells;) {
     if (looksAlike(shown_[index], wanted[index])) {
@@ -49,8 +127,15 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
     }
   }
   if (cursor) moveTo({cursor->first, cursor->second}, false);
-  wanted_ = nullptr;
-  return std::move(out_);
+}
+
+// Drawing afresh sends the clear and at least a byte for every cell that is not blank.
+bool Painter::afreshMayBeShorter() const {
+  if (strings_.clearScreen.empty()) return false;
+  std::size_t least = strings_.clearScreen.size();
+  if (out_.size() <= least) return false;
+  for (const TerminalCell& look : *wanted_) least += !isBlank(look);
+  return out_.size() > least;
 }
 
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
@@ -107,21 +192,26 @@ const TerminalCell& Painter::shownAt(Position at) const {
   return shown_[row * p.width + column];
 }
 
+// The rendition of the first blank of the background most blanks want.
 Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
-  std::vector<std::pair<Rendition, int>> counts;
+  std::array<int, 256> counts{};
+  std::array<const Rendition*, 256> first{};
   for (const TerminalCell& look : wanted) {
     if (!isBlank(look) || look.rendition.reverse) continue;
-    auto same = [&](const auto& entry) { return entry.first.bg == look.rendition.bg; };
-    auto it = std::find_if(counts.begin(), counts.end(), same);
-    if (it == counts.end()) {
-      counts.push_back({look.rendition, 1});
-    } else {
-      ++it->second;
+    const auto background = static_cast<std::uint8_t>(look.rendition.bg);
+    if (counts[background]++ == 0) first[background] = &look.rendition;
+  }
+  const Rendition* most = nullptr;
+  int mostCount = 0;
+  for (const TerminalCell& look : wanted) {
+    if (!isBlank(look) || look.rendition.reverse) continue;
+    const auto background = static_cast<std::uint8_t>(look.rendition.bg);
+    if (counts[background] > mostCount) {
+      mostCount = counts[background];
+      most = first[background];
     }
   }
-  auto most = [](const auto& a, const auto& b) { return a.second < b.second; };
-  auto it = std::max_element(counts.begin(), counts.end(), most);
-  return it == counts.end() ? Rendition{} : it->first;
+  return most ? *most : Rendition{};
 }
 
 int Painter::paintCell(int index) {
@@ -135,11 +225,10 @@ int Painter::paintCell(int index) {
   if (isBlank(look) && !look.rendition.reverse && strings_.erasesInColour &&
       !strings_.eraseCharacters.empty()) {
     const int run = blankRun(index);
-    const std::string erase = parameterised(strings_.eraseCharacters, run);
-    if (erase.size() + kMoveAfterErase < static_cast<std::size_t>(run)) {
+    if (eraseCharacters_.length(run) + kMoveAfterErase < static_cast<std::size_t>(run)) {
       moveTo(at, false);
       useRendition(look);
-      out_ += erase;
+      eraseCharacters_.append(out_, run);
       for (int i = index; i < index + run; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
       return run;
     }
@@ -178,30 +267,51 @@ void Painter::moveTo(Position target, bool glyphFollows) {
     pendingWrap_ = false;
     return;
   }
-  std::string best = target.row == 0 && target.column == 0 && !strings_.cursorHome.empty()
-                         ? strings_.cursorHome
-                         : parameterised(strings_.cursorAddress, target.row, target.column);
-  auto consider = [&](std::string bytes) {
-    if (!bytes.empty() && bytes.size() < best.size()) best = std::move(bytes);
+  // Each way is priced by its length; only the cheapest is written out.
+  enum class Way { None, Address, Home, Right, Column, Fill, Return, ReturnRight };
+  Way best = Way::None;
+  std::size_t cost = SIZE_MAX;
+  auto consider = [&](Way way, std::size_t bytes) {
+    if (bytes < cost) {
+      best = way;
+      cost = bytes;
+    }
   };
+  if (!cursorAddress_.empty()) consider(Way::Address, cursorAddress_.length(target.row, target.column));
+  if (target.row == 0 && target.column == 0 && !strings_.cursorHome.empty()) {
+    consider(Way::Home, strings_.cursorHome.size());
+  }
+  std::string fill;
   if (cursor_ && cursor_->row == target.row) {
     const int ahead = target.column - cursor_->column;
     if (!pendingWrap_) {
-      if (ahead > 0) consider(parameterised(strings_.cursorRight, ahead));
-      consider(parameterised(strings_.columnAddress, target.column));
-      std::string fill;
-      if (fillsGap(target, fill)) consider(std::move(fill));
+      if (ahead > 0 && !cursorRight_.empty()) consider(Way::Right, cursorRight_.length(ahead));
+      if (!columnAddress_.empty()) consider(Way::Column, columnAddress_.length(target.column));
+      if (fillsGap(target, fill)) consider(Way::Fill, fill.size());
     }
     // A carriage return also leaves a pending wrap behind.
     if (!strings_.carriageReturn.empty()) {
       if (target.column == 0) {
-        consider(strings_.carriageReturn);
-      } else if (!strings_.cursorRight.empty()) {
-        consider(strings_.carriageReturn + parameterised(strings_.cursorRight, target.column));
+        consider(Way::Return, strings_.carriageReturn.size());
+      } else if (!cursorRight_.empty()) {
+        consider(Way::ReturnRight,
+                 strings_.carriageReturn.size() + cursorRight_.length(target.column));
       }
     }
   }
-  out_ += best;
+  switch (best) {
+    case Way::None: break;
+    case Way::Address: cursorAddress_.append(out_, target.row, target.column); break;
+    case Way::Home: out_ += strings_.cursorHome; break;
+    case Way::Right: cursorRight_.append(out_, target.column - cursor_->column); break;
+    case Way::Column: columnAddress_.append(out_, target.column); break;
+    case Way::Fill: out_ += fill; break;
+    case Way::Return: out_ += strings_.carriageReturn; break;
+    case Way::ReturnRight:
+      out_ += strings_.carriageReturn;
+      cursorRight_.append(out_, target.column);
+      break;
+  }
   cursor_ = target;
   pendingWrap_ = false;
 }
@@ -252,12 +362,8 @@ void Painter::setRendition(const Rendition& target) {
   if (target.bold && !now.bold) out_ += strings_.bold;
   if (target.blink && !now.blink) out_ += strings_.blink;
   if (target.reverse && !now.reverse) out_ += strings_.reverse;
-  if (target.fg >= 0 && target.fg != now.fg) {
-    out_ += parameterised(strings_.foreground, colour(target.fg));
-  }
-  if (target.bg >= 0 && target.bg != now.bg) {
-    out_ += parameterised(strings_.background, colour(target.bg));
-  }
+  if (target.fg >= 0 && target.fg != now.fg) out_ += colourString(true, target.fg);
+  if (target.bg >= 0 && target.bg != now.bg) out_ += colourString(false, target.bg);
   rendition_ = target;
 }
 
@@ -288,8 +394,13 @@ void Painter::appendGlyph(std::string& bytes, const TerminalCell& look) const {
   }
 }
 
-std::string Painter::parameterised(const std::string& format, int a, int b) const {
-  return terminfo::filledIn(format, a, b);
+std::string Painter::colourString(bool foreground, int number) {
+  const std::string& format = foreground ? strings_.foreground : strings_.background;
+  auto& known = foreground ? foregrounds_ : backgrounds_;
+  if (number >= static_cast<int>(known.size())) return terminfo::filledIn(format, colour(number));
+  std::optional<std::string>& filled = known[number];
+  if (!filled) filled = terminfo::filledIn(format, colour(number));
+  return *filled;
 }
 
 // setf and setb number the colours with blue as 1 and red as 4.

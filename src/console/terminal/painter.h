@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,26 @@ struct TerminalStrings {
   bool utf8 = true;             // glyphs go out as UTF-8, else as single bytes
 };
 
+// A parameterised string of the usual form: text around one or two decimal parameters,
+// the first before the second, perhaps each one more than given (%i). Its length is
+// worked out and it is filled in by arithmetic; any other form goes to terminfo.
+class ParameterisedString {
+ public:
+  ParameterisedString() = default;
+  explicit ParameterisedString(std::string format);
+
+  bool empty() const { return format_.empty(); }
+  std::size_t length(int a, int b = 0) const;
+  void append(std::string& bytes, int a, int b = 0) const;
+
+ private:
+  std::string format_;
+  bool usual_ = false;
+  int increment_ = 0;
+  std::string texts_[3];  // before the first parameter, between the two, after the last
+  int parameters_ = 0;
+};
+
 // Where a picture stands on the terminal: its rows and columns from `top` and `left` (from
 // 0) on a terminal of `lines` x `columns`; every cell outside it is blank.
 struct Placement {
@@ -73,12 +94,13 @@ struct Placement {
 
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
-// shortest cursor move the terminal offers and drawn with the fewest attribute changes.
+// shortest cursor move the terminal offers and drawn with the fewest attribute changes;
+// where clearing the screen and drawing it afresh is shorter, that is sent instead.
 // It holds cells for the picture alone, so a huge terminal costs no more than its picture.
 class Painter {
  public:
   Painter() = default;
-  explicit Painter(TerminalStrings strings) : strings_(std::move(strings)) {}
+  explicit Painter(TerminalStrings strings);
 
   // Forgets what the terminal shows, the cursor and the rendition: the next paint clears
   // the screen and draws it whole.
@@ -101,6 +123,8 @@ class Painter {
     int column = 0;
   };
 
+  void drawDifferences(std::optional<std::pair<int, int>> cursor);
+  bool afreshMayBeShorter() const;
   void startAfresh(const std::vector<TerminalCell>& wanted);
   void blankOutside();
   static Rendition commonBlank(const std::vector<TerminalCell>& wanted);
@@ -115,10 +139,17 @@ class Painter {
   void setLineDrawing(bool on);
   void putGlyph(int index, const TerminalCell& look, bool wraps);
   void appendGlyph(std::string& bytes, const TerminalCell& look) const;
-  std::string parameterised(const std::string& format, int a, int b = 0) const;
+  std::string colourString(bool foreground, int number);
   int colour(int number) const;
 
   TerminalStrings strings_;
+  ParameterisedString cursorAddress_;
+  ParameterisedString columnAddress_;
+  ParameterisedString cursorRight_;
+  ParameterisedString eraseCharacters_;
+  // The colour strings of the colours 0 to 15, filled in at their first use.
+  std::array<std::optional<std::string>, 16> foregrounds_;
+  std::array<std::optional<std::string>, 16> backgrounds_;
   std::string out_;
   const std::vector<TerminalCell>* wanted_ = nullptr;
   std::vector<TerminalCell> shown_;  // the picture's cells as the terminal shows them
