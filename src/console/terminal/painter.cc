@@ -15,11 +15,18 @@ namespace {
 constexpr int kLongestFill = 6;
 // Erasing a run of blanks costs its control string plus a move past it afterwards.
 constexpr std::size_t kMoveAfterErase = 4;
+// Up to this many changed cells are drawn in reading order with no other way weighed.
+constexpr int kFewChanges = 40;
 // Stands in every cell while the screen holds something unknown: no wanted cell is alike.
 constexpr char32_t kUnknownGlyph = 0xFFFF;
 
 bool isBlank(const TerminalCell& look) {
   return look.glyph == U' ';
+}
+
+// Whether two cells are drawn in the same rendition and character set.
+bool sameLook(const TerminalCell& a, const TerminalCell& b) {
+  return a.rendition == b.rendition && a.lineDrawing == b.lineDrawing;
 }
 
 std::size_t digits(int n) {
@@ -86,72 +93,106 @@ bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   return a == b;
 }
 
+Painter::Prepared::Prepared(TerminalStrings strings)
+    : TerminalStrings(std::move(strings)),
+      address(cursorAddress),
+      column(columnAddress),
+      right(cursorRight),
+      erase(eraseCharacters) {}
+
 Painter::Painter(TerminalStrings strings)
-    : strings_(std::move(strings)),
-      cursorAddress_(strings_.cursorAddress),
-      columnAddress_(strings_.columnAddress),
-      cursorRight_(strings_.cursorRight),
-      eraseCharacters_(strings_.eraseCharacters) {}
+    : strings_(std::make_shared<const Prepared>(std::move(strings))) {}
 
 std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placement& placement,
                            std::optional<std::pair<int, int>> cursor) {
   out_.clear();
   wanted_ = &wanted;
-  if (!known_ || placement != placement_) {
-    placement_ = placement;
-    startAfresh(wanted);
-    drawDifferences(cursor);
+  const bool afresh = !known_ || placement != placement_;
+  placement_ = placement;
+  if (!afresh && changedCells() <= kFewChanges) {
+    drawDifferences(cursor, Order::Reading);
   } else {
-    drawDifferences(cursor);
-    // Where much has changed, a clear and the picture drawn whole may be shorter.
-    if (afreshMayBeShorter()) {
-      Painter afresh = *this;
-      afresh.out_.clear();
-      afresh.startAfresh(wanted);
-      afresh.drawDifferences(cursor);
-      if (afresh.out_.size() < out_.size()) *this = std::move(afresh);
+    // Each way is tried from the same start; the shortest is kept.
+    const Painter start = *this;
+    if (afresh) startAfresh(wanted);
+    drawDifferences(cursor, Order::Reading);
+    auto tryWay = [&](bool clear, Order order) {
+      Painter trial = start;
+      if (clear) trial.startAfresh(wanted);
+      trial.drawDifferences(cursor, order);
+      if (trial.out_.size() < out_.size()) *this = std::move(trial);
+    };
+    tryWay(afresh, Order::ByLook);
+    if (!afresh && afreshMayBeShorter()) {
+      tryWay(true, Order::Reading);
+      tryWay(true, Order::ByLook);
     }
   }
   wanted_ = nullptr;
   return std::move(out_);
 }
 
-void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor) {
+int Painter::changedCells() const {
+  const int cells = placement_.height * placement_.width;
+  int changed = 0;
+  for (int index = 0; index < cells; ++index) {
+    changed += !looksAlike(shown_[index], (*wanted_)[index]);
+  }
+  return changed;
+}
+
+// In reading order; or by look, each look's cells in reading order, where switching
+// between looks along the rows costs more than the moves.
+void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor, Order order) {
   const std::vector<TerminalCell>& wanted = *wanted_;
   const int cells = placement_.height * placement_.width;
-  for (int index = 0; index < cells;) {
-    if (looksAlike(shown_[index], wanted[index])) {
-      ++index;
-    } else {
-      index += paintCell(index);
+  auto draw = [&](const TerminalCell* look) {
+    for (int index = 0; index < cells;) {
+      if (looksAlike(shown_[index], wanted[index]) || (look && !sameLook(wanted[index], *look))) {
+        ++index;
+      } else {
+        index += paintCell(index);
+      }
     }
+  };
+  if (order == Order::Reading) {
+    draw(nullptr);
+  } else {
+    std::vector<TerminalCell> looks;
+    for (int index = 0; index < cells; ++index) {
+      const TerminalCell& look = wanted[index];
+      if (looksAlike(shown_[index], look)) continue;
+      auto same = [&](const TerminalCell& other) { return sameLook(other, look); };
+      if (std::find_if(looks.begin(), looks.end(), same) == looks.end()) looks.push_back(look);
+    }
+    for (const TerminalCell& look : looks) draw(&look);
   }
   if (cursor) moveTo({cursor->first, cursor->second}, false);
 }
 
 // Drawing afresh sends the clear and at least a byte for every cell that is not blank.
 bool Painter::afreshMayBeShorter() const {
-  if (strings_.clearScreen.empty()) return false;
-  std::size_t least = strings_.clearScreen.size();
+  if (strings_->clearScreen.empty()) return false;
+  std::size_t least = strings_->clearScreen.size();
   if (out_.size() <= least) return false;
   for (const TerminalCell& look : *wanted_) least += !isBlank(look);
   return out_.size() > least;
 }
 
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
-  out_ += strings_.attributesOff;
+  out_ += strings_->attributesOff;
   rendition_ = Rendition{};
-  const std::string& off = strings_.lineDrawingOff;
-  if (!off.empty() && strings_.attributesOff.find(off) == std::string::npos) out_ += off;
+  const std::string& off = strings_->lineDrawingOff;
+  if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
   lineDrawingOn_ = false;
   // Where erased cells take the current background, the clear already paints the
   // background most of the picture's blanks want; around a smaller picture it paints the
   // terminal's own.
   const bool fillsTerminal = placement_.height == placement_.lines &&
                              placement_.width == placement_.columns;
-  if (strings_.erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
-  out_ += strings_.clearScreen;
-  const bool cleared = !strings_.clearScreen.empty();
+  if (strings_->erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
+  out_ += strings_->clearScreen;
+  const bool cleared = !strings_->clearScreen.empty();
   shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
                                             cleared ? *rendition_ : Rendition{}});
   shownOutside_ = TerminalCell{U' ', false, *rendition_};
@@ -169,8 +210,8 @@ void Painter::blankOutside() {
     if (from >= to) return;
     moveTo({row, from}, true);
     for (int column = from; column < to; ++column) {
-      if (row == p.lines - 1 && column == p.columns - 1 && strings_.autoWrap) break;
-      putGlyph(-1, shownOutside_, strings_.autoWrap);
+      if (row == p.lines - 1 && column == p.columns - 1 && strings_->autoWrap) break;
+      putGlyph(-1, shownOutside_, strings_->autoWrap);
     }
   };
   for (int row = 0; row < p.lines; ++row) {
@@ -219,16 +260,16 @@ int Painter::paintCell(int index) {
   const Position at = positionOf(index);
   const bool lastCell = at.row == placement_.lines - 1 && at.column == placement_.columns - 1;
   // There a character would scroll the screen, unless wrapping waits or can be turned off.
-  const bool cornerScrolls = lastCell && strings_.autoWrap && !strings_.deferredWrap;
-  if (cornerScrolls && strings_.wrapOff.empty()) return 1;
+  const bool cornerScrolls = lastCell && strings_->autoWrap && !strings_->deferredWrap;
+  if (cornerScrolls && strings_->wrapOff.empty()) return 1;
 
-  if (isBlank(look) && !look.rendition.reverse && strings_.erasesInColour &&
-      !strings_.eraseCharacters.empty()) {
+  if (isBlank(look) && !look.rendition.reverse && strings_->erasesInColour &&
+      !strings_->eraseCharacters.empty()) {
     const int run = blankRun(index);
-    if (eraseCharacters_.length(run) + kMoveAfterErase < static_cast<std::size_t>(run)) {
+    if (strings_->erase.length(run) + kMoveAfterErase < static_cast<std::size_t>(run)) {
       moveTo(at, false);
       useRendition(look);
-      eraseCharacters_.append(out_, run);
+      strings_->erase.append(out_, run);
       for (int i = index; i < index + run; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
       return run;
     }
@@ -236,11 +277,11 @@ int Painter::paintCell(int index) {
   moveTo(at, true);
   useRendition(look);
   if (cornerScrolls) {
-    out_ += strings_.wrapOff;
+    out_ += strings_->wrapOff;
     putGlyph(index, look, false);
-    out_ += strings_.wrapOn;
+    out_ += strings_->wrapOn;
   } else {
-    putGlyph(index, look, strings_.autoWrap);
+    putGlyph(index, look, strings_->autoWrap);
   }
   return 1;
 }
@@ -277,39 +318,39 @@ void Painter::moveTo(Position target, bool glyphFollows) {
       cost = bytes;
     }
   };
-  if (!cursorAddress_.empty()) consider(Way::Address, cursorAddress_.length(target.row, target.column));
-  if (target.row == 0 && target.column == 0 && !strings_.cursorHome.empty()) {
-    consider(Way::Home, strings_.cursorHome.size());
+  if (!strings_->address.empty()) consider(Way::Address, strings_->address.length(target.row, target.column));
+  if (target.row == 0 && target.column == 0 && !strings_->cursorHome.empty()) {
+    consider(Way::Home, strings_->cursorHome.size());
   }
   std::string fill;
   if (cursor_ && cursor_->row == target.row) {
     const int ahead = target.column - cursor_->column;
     if (!pendingWrap_) {
-      if (ahead > 0 && !cursorRight_.empty()) consider(Way::Right, cursorRight_.length(ahead));
-      if (!columnAddress_.empty()) consider(Way::Column, columnAddress_.length(target.column));
+      if (ahead > 0 && !strings_->right.empty()) consider(Way::Right, strings_->right.length(ahead));
+      if (!strings_->column.empty()) consider(Way::Column, strings_->column.length(target.column));
       if (fillsGap(target, fill)) consider(Way::Fill, fill.size());
     }
     // A carriage return also leaves a pending wrap behind.
-    if (!strings_.carriageReturn.empty()) {
+    if (!strings_->carriageReturn.empty()) {
       if (target.column == 0) {
-        consider(Way::Return, strings_.carriageReturn.size());
-      } else if (!cursorRight_.empty()) {
+        consider(Way::Return, strings_->carriageReturn.size());
+      } else if (!strings_->right.empty()) {
         consider(Way::ReturnRight,
-                 strings_.carriageReturn.size() + cursorRight_.length(target.column));
+                 strings_->carriageReturn.size() + strings_->right.length(target.column));
       }
     }
   }
   switch (best) {
     case Way::None: break;
-    case Way::Address: cursorAddress_.append(out_, target.row, target.column); break;
-    case Way::Home: out_ += strings_.cursorHome; break;
-    case Way::Right: cursorRight_.append(out_, target.column - cursor_->column); break;
-    case Way::Column: columnAddress_.append(out_, target.column); break;
+    case Way::Address: strings_->address.append(out_, target.row, target.column); break;
+    case Way::Home: out_ += strings_->cursorHome; break;
+    case Way::Right: strings_->right.append(out_, target.column - cursor_->column); break;
+    case Way::Column: strings_->column.append(out_, target.column); break;
     case Way::Fill: out_ += fill; break;
-    case Way::Return: out_ += strings_.carriageReturn; break;
+    case Way::Return: out_ += strings_->carriageReturn; break;
     case Way::ReturnRight:
-      out_ += strings_.carriageReturn;
-      cursorRight_.append(out_, target.column);
+      out_ += strings_->carriageReturn;
+      strings_->right.append(out_, target.column);
       break;
   }
   cursor_ = target;
@@ -353,15 +394,15 @@ void Painter::setRendition(const Rendition& target) {
                      (from.bg >= 0 && target.bg < 0);
   Rendition now = reset ? Rendition{} : from;
   if (reset) {
-    out_ += strings_.attributesOff;
-    const std::string& off = strings_.lineDrawingOff;
-    if (!off.empty() && strings_.attributesOff.find(off) != std::string::npos) {
+    out_ += strings_->attributesOff;
+    const std::string& off = strings_->lineDrawingOff;
+    if (!off.empty() && strings_->attributesOff.find(off) != std::string::npos) {
       lineDrawingOn_ = false;
     }
   }
-  if (target.bold && !now.bold) out_ += strings_.bold;
-  if (target.blink && !now.blink) out_ += strings_.blink;
-  if (target.reverse && !now.reverse) out_ += strings_.reverse;
+  if (target.bold && !now.bold) out_ += strings_->bold;
+  if (target.blink && !now.blink) out_ += strings_->blink;
+  if (target.reverse && !now.reverse) out_ += strings_->reverse;
   if (target.fg >= 0 && target.fg != now.fg) out_ += colourString(true, target.fg);
   if (target.bg >= 0 && target.bg != now.bg) out_ += colourString(false, target.bg);
   rendition_ = target;
@@ -369,7 +410,7 @@ void Painter::setRendition(const Rendition& target) {
 
 void Painter::setLineDrawing(bool on) {
   if (on == lineDrawingOn_) return;
-  out_ += on ? strings_.lineDrawingOn : strings_.lineDrawingOff;
+  out_ += on ? strings_->lineDrawingOn : strings_->lineDrawingOff;
   lineDrawingOn_ = on;
 }
 
@@ -379,7 +420,7 @@ void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
   if (index >= 0) shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
   if (cursor_->column + 1 < placement_.columns) {
     ++cursor_->column;
-  } else if (wraps && strings_.deferredWrap) {
+  } else if (wraps && strings_->deferredWrap) {
     pendingWrap_ = true;
   } else if (wraps) {
     cursor_ = Position{cursor_->row + 1, 0};
@@ -387,16 +428,16 @@ void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
 }
 
 void Painter::appendGlyph(std::string& bytes, const TerminalCell& look) const {
-  if (strings_.utf8) {
+  if (strings_->utf8) {
     appendUtf8(bytes, look.glyph);
   } else {
     bytes.push_back(static_cast<char>(look.glyph));
   }
 }
 
-std::string Painter::colourString(bool foreground, int number) {
-  const std::string& format = foreground ? strings_.foreground : strings_.background;
-  auto& known = foreground ? foregrounds_ : backgrounds_;
+std::string Painter::colourString(bool foreground, int number) const {
+  const std::string& format = foreground ? strings_->foreground : strings_->background;
+  auto& known = foreground ? strings_->foregrounds : strings_->backgrounds;
   if (number >= static_cast<int>(known.size())) return terminfo::filledIn(format, colour(number));
   std::optional<std::string>& filled = known[number];
   if (!filled) filled = terminfo::filledIn(format, colour(number));
@@ -405,7 +446,7 @@ std::string Painter::colourString(bool foreground, int number) {
 
 // setf and setb number the colours with blue as 1 and red as 4.
 int Painter::colour(int number) const {
-  if (!strings_.swappedColours) return number;
+  if (!strings_->swappedColours) return number;
   return (number & ~5) | ((number & 1) << 2) | ((number & 4) >> 2);
 }
 

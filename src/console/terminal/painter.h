@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,12 +95,13 @@ struct Placement {
 
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
-// shortest cursor move the terminal offers and drawn with the fewest attribute changes;
-// where clearing the screen and drawing it afresh is shorter, that is sent instead.
+// shortest cursor move the terminal offers and drawn with the fewest attribute changes.
+// Where much changes, it also tries the cells grouped by look, and clearing the screen
+// and drawing it afresh, and sends the shortest of these.
 // It holds cells for the picture alone, so a huge terminal costs no more than its picture.
 class Painter {
  public:
-  Painter() = default;
+  Painter() : Painter(TerminalStrings{}) {}
   explicit Painter(TerminalStrings strings);
 
   // Forgets what the terminal shows, the cursor and the rendition: the next paint clears
@@ -123,7 +125,9 @@ class Painter {
     int column = 0;
   };
 
-  void drawDifferences(std::optional<std::pair<int, int>> cursor);
+  enum class Order { Reading, ByLook };
+  int changedCells() const;
+  void drawDifferences(std::optional<std::pair<int, int>> cursor, Order order);
   bool afreshMayBeShorter() const;
   void startAfresh(const std::vector<TerminalCell>& wanted);
   void blankOutside();
@@ -139,17 +143,23 @@ class Painter {
   void setLineDrawing(bool on);
   void putGlyph(int index, const TerminalCell& look, bool wraps);
   void appendGlyph(std::string& bytes, const TerminalCell& look) const;
-  std::string colourString(bool foreground, int number);
+  std::string colourString(bool foreground, int number) const;
   int colour(int number) const;
 
-  TerminalStrings strings_;
-  ParameterisedString cursorAddress_;
-  ParameterisedString columnAddress_;
-  ParameterisedString cursorRight_;
-  ParameterisedString eraseCharacters_;
-  // The colour strings of the colours 0 to 15, filled in at their first use.
-  std::array<std::optional<std::string>, 16> foregrounds_;
-  std::array<std::optional<std::string>, 16> backgrounds_;
+  // The strings with their parameterised forms prepared, shared by the copies that weigh
+  // one way of drawing against another.
+  struct Prepared : TerminalStrings {
+    explicit Prepared(TerminalStrings strings);
+    ParameterisedString address;
+    ParameterisedString column;
+    ParameterisedString right;
+    ParameterisedString erase;
+    // The colour strings of the colours 0 to 15, filled in at their first use.
+    mutable std::array<std::optional<std::string>, 16> foregrounds;
+    mutable std::array<std::optional<std::string>, 16> backgrounds;
+  };
+
+  std::shared_ptr<const Prepared> strings_;
   std::string out_;
   const std::vector<TerminalCell>* wanted_ = nullptr;
   std::vector<TerminalCell> shown_;  // the picture's cells as the terminal shows them
