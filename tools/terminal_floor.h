@@ -14,7 +14,8 @@ namespace modemenu::bench {
 std::size_t floorBytes(const ScreenModel& picture);
 
 // From a terminal showing `before`: every cell that looks different in `after` drawn
-// again, and no other, the cursor and the rendition starting as the first cell wants them.
+// again, and no other, the cursor and the rendition starting as the first cell wants them;
+// or, where that is shorter, the screen cleared and `after` drawn whole.
 std::size_t floorBytes(const ScreenModel& before, const ScreenModel& after);
 
 // How many cells look different between the two pictures.
