@@ -109,24 +109,21 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
   wanted_ = &wanted;
   const bool afresh = !known_ || placement != placement_;
   placement_ = placement;
-  if (!afresh && changedCells() <= kFewChanges) {
+  if (afresh) {
+    // From a clear, each look's cells together switch renditions least.
+    startAfresh(wanted);
+    drawDifferences(cursor, Order::ByLook);
+  } else if (changedCells() <= kFewChanges) {
     drawDifferences(cursor, Order::Reading);
   } else {
     // Each way is tried from the same start; the shortest is kept.
     const Painter start = *this;
-    if (afresh) startAfresh(wanted);
     drawDifferences(cursor, Order::Reading);
-    auto tryWay = [&](bool clear, Order order) {
-      Painter trial = start;
-      if (clear) trial.startAfresh(wanted);
-      trial.drawDifferences(cursor, order);
-      if (trial.out_.size() < out_.size()) *this = std::move(trial);
-    };
-    tryWay(afresh, Order::ByLook);
-    if (!afresh && afreshMayBeShorter()) {
-      tryWay(true, Order::Reading);
-      tryWay(true, Order::ByLook);
-    }
+    const bool clear = afreshMayBeShorter();
+    Painter trial = start;
+    if (clear) trial.startAfresh(wanted);
+    trial.drawDifferences(cursor, Order::ByLook);
+    if (trial.out_.size() < out_.size()) *this = std::move(trial);
   }
   wanted_ = nullptr;
   return std::move(out_);
