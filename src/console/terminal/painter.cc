@@ -84,15 +84,6 @@ void ParameterisedString::append(std::string& bytes, int a, int b) const {
   bytes += texts_[2];
 }
 
-bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
-  if (isBlank(a) && isBlank(b)) {
-    const Rendition& x = a.rendition;
-    const Rendition& y = b.rendition;
-    return x.reverse == y.reverse && (x.reverse ? x.fg == y.fg : x.bg == y.bg);
-  }
-  return a == b;
-}
-
 Painter::Prepared::Prepared(TerminalStrings strings)
     : TerminalStrings(std::move(strings)),
       address(cursorAddress),
@@ -143,26 +134,30 @@ int Painter::changedCells() const {
 void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor, Order order) {
   const std::vector<TerminalCell>& wanted = *wanted_;
   const int cells = placement_.height * placement_.width;
-  auto draw = [&](const TerminalCell* look) {
-    for (int index = 0; index < cells;) {
-      if (looksAlike(shown_[index], wanted[index]) || (look && !sameLook(wanted[index], *look))) {
-        ++index;
-      } else {
-        index += paintCell(index);
-      }
-    }
-  };
   if (order == Order::Reading) {
-    draw(nullptr);
+    for (int index = 0; index < cells;) {
+      index += looksAlike(shown_[index], wanted[index]) ? 1 : paintCell(index);
+    }
   } else {
-    std::vector<TerminalCell> looks;
+    // The changed cells of each look, the looks in the order they first appear.
+    std::vector<std::pair<const TerminalCell*, std::vector<int>>> looks;
+    std::size_t last = 0;
     for (int index = 0; index < cells; ++index) {
       const TerminalCell& look = wanted[index];
       if (looksAlike(shown_[index], look)) continue;
-      auto same = [&](const TerminalCell& other) { return sameLook(other, look); };
-      if (std::find_if(looks.begin(), looks.end(), same) == looks.end()) looks.push_back(look);
+      if (looks.empty() || !sameLook(*looks[last].first, look)) {
+        auto same = [&](const auto& entry) { return sameLook(*entry.first, look); };
+        last = std::find_if(looks.begin(), looks.end(), same) - looks.begin();
+        if (last == looks.size()) looks.push_back({&look, {}});
+      }
+      looks[last].second.push_back(index);
     }
-    for (const TerminalCell& look : looks) draw(&look);
+    // A run of blanks erased at once may have drawn cells of later looks already.
+    for (const auto& [look, indices] : looks) {
+      for (int index : indices) {
+        if (!looksAlike(shown_[index], wanted[index])) paintCell(index);
+      }
+    }
   }
   if (cursor) moveTo({cursor->first, cursor->second}, false);
 }
@@ -230,23 +225,17 @@ const TerminalCell& Painter::shownAt(Position at) const {
   return shown_[row * p.width + column];
 }
 
-// The rendition of the first blank of the background most blanks want.
+// The rendition of a blank of the background most blanks want.
 Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
   std::array<int, 256> counts{};
-  std::array<const Rendition*, 256> first{};
-  for (const TerminalCell& look : wanted) {
-    if (!isBlank(look) || look.rendition.reverse) continue;
-    const auto background = static_cast<std::uint8_t>(look.rendition.bg);
-    if (counts[background]++ == 0) first[background] = &look.rendition;
-  }
   const Rendition* most = nullptr;
   int mostCount = 0;
   for (const TerminalCell& look : wanted) {
     if (!isBlank(look) || look.rendition.reverse) continue;
-    const auto background = static_cast<std::uint8_t>(look.rendition.bg);
-    if (counts[background] > mostCount) {
-      mostCount = counts[background];
-      most = first[background];
+    const int count = ++counts[static_cast<std::uint8_t>(look.rendition.bg)];
+    if (count > mostCount) {
+      mostCount = count;
+      most = &look.rendition;
     }
   }
   return most ? *most : Rendition{};

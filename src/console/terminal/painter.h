@@ -32,7 +32,14 @@ struct TerminalCell {
 
 // Whether two cells look the same on the screen: a blank shows only its background (its
 // foreground too when reversed).
-bool looksAlike(const TerminalCell& a, const TerminalCell& b);
+inline bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
+  if (a.glyph == U' ' && b.glyph == U' ') {
+    const Rendition& x = a.rendition;
+    const Rendition& y = b.rendition;
+    return x.reverse == y.reverse && (x.reverse ? x.fg == y.fg : x.bg == y.bg);
+  }
+  return a == b;
+}
 
 // The terminal's control strings for what the painter does, as its terminfo description
 // gives them; empty where it has none. Parameterised strings are filled in by tiparm.
