@@ -24,6 +24,9 @@ TerminalStrings plainStrings() {
   TerminalStrings t = xtermStrings();
   t.columnAddress.clear();
   t.cursorRight.clear();
+  t.cursorLeft.clear();
+  t.cursorDown.clear();
+  t.cursorUp.clear();
   t.carriageReturn.clear();
   t.eraseCharacters.clear();
   t.erasesInColour = false;

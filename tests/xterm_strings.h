@@ -13,6 +13,9 @@ inline TerminalStrings xtermStrings() {
   t.cursorHome = "\x1b[H";
   t.columnAddress = "\x1b[%i%p1%dG";
   t.cursorRight = "\x1b[%p1%dC";
+  t.cursorLeft = "\x1b[%p1%dD";
+  t.cursorDown = "\x1b[%p1%dB";
+  t.cursorUp = "\x1b[%p1%dA";
   t.carriageReturn = "\r";
   t.clearScreen = "\x1b[H\x1b[2J";
   t.eraseCharacters = "\x1b[%p1%dX";

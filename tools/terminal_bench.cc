@@ -195,6 +195,25 @@ class PtyProgram {
     return text;
   }
 
+  // Where the cursor stands and the colours in force now.
+  TerminalState terminalState() const {
+    VTermState* state = vterm_obtain_state(program_.vterm());
+    VTermPos pos;
+    vterm_state_get_cursorpos(state, &pos);
+    TerminalState now{pos.row + 1, pos.col + 1};
+    auto colour = [&](VTermAttr attr) {
+      VTermValue value;
+      vterm_state_get_penattr(state, attr, &value);
+      return VTERM_COLOR_IS_INDEXED(&value.color) ? value.color.indexed.idx : -1;
+    };
+    now.fg = colour(VTERM_ATTR_FOREGROUND);
+    now.bg = colour(VTERM_ATTR_BACKGROUND);
+    VTermValue blink;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    now.blink = blink.boolean;
+    return now;
+  }
+
   // The cells that output has written or erased since the last call.
   int takeDrawnCells() {
     const int drawn = static_cast<int>(std::count(drawn_.begin(), drawn_.end(), true));
@@ -301,8 +320,8 @@ struct Transition {
 struct TourStep {
   std::string name;
   Key key;
+  ScreenModel before;
   ScreenModel picture;
-  std::size_t floor = 0;  // the fewest bytes for it, from the picture before
 };
 
 struct Subject {
@@ -376,6 +395,9 @@ Figures measure(const Subject& subject, const fs::path& directory, int idleSecon
   if (subject.tour) {
     for (const TourStep& step : *subject.tour) {
       const Transition transition{step.key, [&step](auto& p) { return showsPicture(p, step.picture); }};
+      // The fewest bytes from the terminal as the change finds it.
+      figures["tour " + step.name + " floor"] =
+          static_cast<double>(floorBytes(step.before, step.picture, program.terminalState()));
       measureTransition(program, transition, "tour " + step.name, figures);
     }
   }
@@ -434,8 +456,7 @@ std::vector<TourStep> tourOfTheScreens() {
   ScreenModel before = pictureAfter({});
   for (const auto& [name, key] : steps) {
     keys.push_back(key);
-    TourStep step{name, key, pictureAfter(keys)};
-    step.floor = floorBytes(before, step.picture);
+    TourStep step{name, key, before, pictureAfter(keys)};
     before = step.picture;
     tour.push_back(std::move(step));
   }
@@ -568,28 +589,31 @@ void printTable(const Runs& runs, const std::vector<std::string>& order) {
   }
 }
 
-// Each step of the tour: time, bytes, and the bytes against the step's floor.
+// Each step of the tour: time, bytes, and the bytes against the step's floor, the fewest
+// bytes from the terminal as that program left it before the step.
 void printTour(const Runs& runs, const std::vector<TourStep>& tour,
                const std::vector<std::string>& order) {
-  std::cout << "\ntour of the screens (bytes: median; floor: the fewest bytes for the change):\n"
+  std::cout << "\ntour of the screens (medians; floor: the fewest bytes for the change):\n"
             << padded("  step", 26);
   for (const std::string& subject : order) {
     if (subject == "modemenu" || subject == "before") {
-      std::cout << padded(subject + " ms", 22) << padded("bytes", 8) << padded("x floor", 10);
+      std::cout << padded(subject + " ms", 22) << padded("bytes", 7) << padded("floor", 7)
+                << padded("x floor", 9);
     }
   }
-  std::cout << "floor\n";
+  std::cout << "\n";
   for (const TourStep& step : tour) {
     std::cout << padded("  " + step.name, 26);
     for (const std::string& subject : order) {
       if (subject != "modemenu" && subject != "before") continue;
       const std::string name = "tour " + step.name;
       const double bytes = spreadIn(runs, subject, name + " bytes")->median;
+      const double floor = spreadIn(runs, subject, name + " floor")->median;
       std::cout << padded(withSpread(*spreadIn(runs, subject, name + " ms")), 22)
-                << padded(formatted(bytes), 8)
-                << padded(formatted(bytes / static_cast<double>(step.floor)), 10);
+                << padded(formatted(bytes), 7) << padded(formatted(floor), 7)
+                << padded(formatted(bytes / floor), 9);
     }
-    std::cout << step.floor << "\n";
+    std::cout << "\n";
   }
 }
 
@@ -637,8 +661,8 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
          "first frame within 1.15 x the floor program's");
   bool tourWithin = true;
   for (const TourStep& step : tour) {
-    tourWithin = tourWithin && median("tour " + step.name + " bytes") <=
-                                   1.05 * static_cast<double>(step.floor);
+    const std::string name = "tour " + step.name;
+    tourWithin = tourWithin && median(name + " bytes") <= 1.05 * median(name + " floor");
   }
   target(tourWithin, "every change of the tour within 1.05 x its floor");
   target(median("first frame bytes") <= 1.25 * static_cast<double>(floor.first),

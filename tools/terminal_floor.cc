@@ -212,14 +212,17 @@ std::vector<std::vector<int>> orders(const std::vector<Want>& shown,
 }
 
 // With no `pen`, the drawing starts in the state that suits it best: the cursor on the first
-// cell to draw, in the rendition that cell wants.
+// cell to draw, in the rendition that cell wants; with a pen and no `cursor`, from a cursor
+// that stands anywhere.
 std::size_t shortest(const std::vector<Want>& shown, const std::vector<Want>& wanted,
-                     std::optional<Pen> pen) {
+                     std::optional<Pen> pen, std::optional<Cursor> cursor = std::nullopt) {
   std::size_t best = SIZE_MAX;
   for (const std::vector<int>& order : orders(shown, wanted)) {
     if (order.empty()) return 0;
     const int first = order.front();
-    const Cursor start = pen ? Cursor{} : Cursor{true, first / kColumns + 1, first % kColumns + 1};
+    const Cursor start = cursor ? *cursor
+                         : pen  ? Cursor{}
+                                : Cursor{true, first / kColumns + 1, first % kColumns + 1};
     Encoding encoding(shown, wanted, pen.value_or(wanted[first].pen), start);
     best = std::min(best, encoding.draw(order));
   }
@@ -227,7 +230,7 @@ std::size_t shortest(const std::vector<Want>& shown, const std::vector<Want>& wa
 }
 
 // A clear in the commonest background of the blanks, then every other cell drawn.
-std::size_t clearedAndDrawn(const std::vector<Want>& wanted) {
+std::size_t clearedAndDrawn(const std::vector<Want>& wanted, const Pen& from = Pen{}) {
   std::map<int, int> blanks;
   for (const Want& want : wanted) {
     if (want.blank()) ++blanks[want.pen.bg];
@@ -236,7 +239,7 @@ std::size_t clearedAndDrawn(const std::vector<Want>& wanted) {
                                           [](auto& a, auto& b) { return a.second < b.second; });
   const int background = commonest == blanks.end() ? 0 : commonest->first;
   Want cleared{" ", Pen{-1, background, 0}};
-  const std::size_t clear = sgrBytes(Pen{}, cleared) + kClear;
+  const std::size_t clear = sgrBytes(from, cleared) + kClear;
   return clear + shortest(std::vector<Want>(kCells, cleared), wanted, cleared.pen);
 }
 
@@ -249,6 +252,14 @@ std::size_t floorBytes(const ScreenModel& picture) {
 std::size_t floorBytes(const ScreenModel& before, const ScreenModel& after) {
   const std::vector<Want> wanted = wants(after);
   return std::min(shortest(wants(before), wanted, std::nullopt), clearedAndDrawn(wanted));
+}
+
+std::size_t floorBytes(const ScreenModel& before, const ScreenModel& after,
+                       const TerminalState& from) {
+  const std::vector<Want> wanted = wants(after);
+  const Pen pen{from.fg, from.bg, from.blink};
+  const Cursor cursor{true, from.row, from.column, false};
+  return std::min(shortest(wants(before), wanted, pen, cursor), clearedAndDrawn(wanted, pen));
 }
 
 int changedCells(const ScreenModel& before, const ScreenModel& after) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -89,6 +90,9 @@ Painter::Prepared::Prepared(TerminalStrings strings)
       address(cursorAddress),
       column(columnAddress),
       right(cursorRight),
+      left(cursorLeft),
+      down(cursorDown),
+      up(cursorUp),
       erase(eraseCharacters) {}
 
 Painter::Painter(TerminalStrings strings)
@@ -294,8 +298,9 @@ void Painter::moveTo(Position target, bool glyphFollows) {
     pendingWrap_ = false;
     return;
   }
-  // Each way is priced by its length; only the cheapest is written out.
-  enum class Way { None, Address, Home, Right, Column, Fill, Return, ReturnRight };
+  // Each way is priced by its length; only the cheapest is written out. Moves relative to
+  // the cursor are not made from a pending wrap, where terminals disagree on its column.
+  enum class Way { None, Address, Home, Relative, Fill, Return, ReturnRight };
   Way best = Way::None;
   std::size_t cost = SIZE_MAX;
   auto consider = [&](Way way, std::size_t bytes) {
@@ -304,43 +309,72 @@ void Painter::moveTo(Position target, bool glyphFollows) {
       cost = bytes;
     }
   };
-  if (!strings_->address.empty()) consider(Way::Address, strings_->address.length(target.row, target.column));
-  if (target.row == 0 && target.column == 0 && !strings_->cursorHome.empty()) {
-    consider(Way::Home, strings_->cursorHome.size());
+  const Prepared& s = *strings_;
+  if (!s.address.empty()) consider(Way::Address, s.address.length(target.row, target.column));
+  if (target.row == 0 && target.column == 0 && !s.cursorHome.empty()) {
+    consider(Way::Home, s.cursorHome.size());
   }
   std::string fill;
+  if (cursor_ && !pendingWrap_) consider(Way::Relative, relativeMove(target, nullptr));
   if (cursor_ && cursor_->row == target.row) {
-    const int ahead = target.column - cursor_->column;
-    if (!pendingWrap_) {
-      if (ahead > 0 && !strings_->right.empty()) consider(Way::Right, strings_->right.length(ahead));
-      if (!strings_->column.empty()) consider(Way::Column, strings_->column.length(target.column));
-      if (fillsGap(target, fill)) consider(Way::Fill, fill.size());
-    }
+    if (!pendingWrap_ && fillsGap(target, fill)) consider(Way::Fill, fill.size());
     // A carriage return also leaves a pending wrap behind.
-    if (!strings_->carriageReturn.empty()) {
+    if (!s.carriageReturn.empty()) {
       if (target.column == 0) {
-        consider(Way::Return, strings_->carriageReturn.size());
-      } else if (!strings_->right.empty()) {
-        consider(Way::ReturnRight,
-                 strings_->carriageReturn.size() + strings_->right.length(target.column));
+        consider(Way::Return, s.carriageReturn.size());
+      } else if (!s.right.empty()) {
+        consider(Way::ReturnRight, s.carriageReturn.size() + s.right.length(target.column));
       }
     }
   }
   switch (best) {
     case Way::None: break;
-    case Way::Address: strings_->address.append(out_, target.row, target.column); break;
-    case Way::Home: out_ += strings_->cursorHome; break;
-    case Way::Right: strings_->right.append(out_, target.column - cursor_->column); break;
-    case Way::Column: strings_->column.append(out_, target.column); break;
+    case Way::Address: s.address.append(out_, target.row, target.column); break;
+    case Way::Home: out_ += s.cursorHome; break;
+    case Way::Relative: relativeMove(target, &out_); break;
     case Way::Fill: out_ += fill; break;
-    case Way::Return: out_ += strings_->carriageReturn; break;
+    case Way::Return: out_ += s.carriageReturn; break;
     case Way::ReturnRight:
-      out_ += strings_->carriageReturn;
-      strings_->right.append(out_, target.column);
+      out_ += s.carriageReturn;
+      s.right.append(out_, target.column);
       break;
   }
   cursor_ = target;
   pendingWrap_ = false;
+}
+
+// The cost of reaching `target` by moves up or down by a count, then along the row by a
+// count or to a column; SIZE_MAX where the terminal lacks what it takes. With `bytes`, the
+// moves are appended there.
+std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
+  const Prepared& s = *strings_;
+  const int rows = target.row - cursor_->row;
+  const ParameterisedString& vertical = rows > 0 ? s.down : s.up;
+  if (rows != 0 && vertical.empty()) return SIZE_MAX;
+  const std::size_t down = rows != 0 ? vertical.length(std::abs(rows)) : 0;
+  const int ahead = target.column - cursor_->column;
+  const ParameterisedString& along = ahead > 0 ? s.right : s.left;
+  std::size_t across = SIZE_MAX;
+  bool byCount = false;
+  if (ahead == 0) {
+    across = 0;
+  } else {
+    if (!along.empty()) {
+      across = along.length(std::abs(ahead));
+      byCount = true;
+    }
+    if (!s.column.empty() && s.column.length(target.column) < across) {
+      across = s.column.length(target.column);
+      byCount = false;
+    }
+  }
+  if (across == SIZE_MAX) return SIZE_MAX;
+  if (bytes) {
+    if (rows != 0) vertical.append(*bytes, std::abs(rows));
+    if (ahead != 0 && byCount) along.append(*bytes, std::abs(ahead));
+    if (ahead != 0 && !byCount) s.column.append(*bytes, target.column);
+  }
+  return down + across;
 }
 
 // The bytes that write the cells from the cursor up to `target` again as they stand, if the

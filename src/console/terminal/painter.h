@@ -48,6 +48,9 @@ struct TerminalStrings {
   std::string cursorHome;       // home
   std::string columnAddress;    // hpa: column, from 0
   std::string cursorRight;      // cuf: by a count
+  std::string cursorLeft;       // cub: by a count
+  std::string cursorDown;       // cud: by a count
+  std::string cursorUp;         // cuu: by a count
   std::string carriageReturn;   // cr
   std::string clearScreen;      // clear: every cell blank, cursor home
   std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
@@ -144,6 +147,7 @@ class Painter {
   int paintCell(int index);  // returns how many cells it painted
   int blankRun(int index) const;
   void moveTo(Position target, bool glyphFollows);
+  std::size_t relativeMove(Position target, std::string* bytes) const;
   bool fillsGap(Position target, std::string& bytes) const;
   void useRendition(const TerminalCell& look);
   void setRendition(const Rendition& target);
@@ -160,6 +164,9 @@ class Painter {
     ParameterisedString address;
     ParameterisedString column;
     ParameterisedString right;
+    ParameterisedString left;
+    ParameterisedString down;
+    ParameterisedString up;
     ParameterisedString erase;
     // The colour strings of the colours 0 to 15, filled in at their first use.
     mutable std::array<std::optional<std::string>, 16> foregrounds;

@@ -71,6 +71,9 @@ TerminalStrings terminalStrings(bool utf8) {
   t.cursorHome = string("home");
   t.columnAddress = string("hpa");
   t.cursorRight = string("cuf");
+  t.cursorLeft = string("cub");
+  t.cursorDown = string("cud");
+  t.cursorUp = string("cuu");
   t.carriageReturn = string("cr");
   t.clearScreen = string("clear");
   t.eraseCharacters = string("ech");
