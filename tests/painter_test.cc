@@ -27,7 +27,11 @@ TerminalStrings plainStrings() {
   t.cursorLeft.clear();
   t.cursorDown.clear();
   t.cursorUp.clear();
+  t.cursorLeftOne.clear();
+  t.cursorRightOne.clear();
+  t.cursorUpOne.clear();
   t.carriageReturn.clear();
+  t.lineFeed.clear();
   t.eraseCharacters.clear();
   t.erasesInColour = false;
   return t;

@@ -300,7 +300,7 @@ void Painter::moveTo(Position target, bool glyphFollows) {
   }
   // Each way is priced by its length; only the cheapest is written out. Moves relative to
   // the cursor are not made from a pending wrap, where terminals disagree on its column.
-  enum class Way { None, Address, Home, Relative, Fill, Return, ReturnRight };
+  enum class Way { None, Address, Home, Relative, Fill, Return, ReturnRight, ReturnDown };
   Way best = Way::None;
   std::size_t cost = SIZE_MAX;
   auto consider = [&](Way way, std::size_t bytes) {
@@ -316,6 +316,7 @@ void Painter::moveTo(Position target, bool glyphFollows) {
   }
   std::string fill;
   if (cursor_ && !pendingWrap_) consider(Way::Relative, relativeMove(target, nullptr));
+  if (cursor_ && target.row > cursor_->row) consider(Way::ReturnDown, returnDown(target, nullptr));
   if (cursor_ && cursor_->row == target.row) {
     if (!pendingWrap_ && fillsGap(target, fill)) consider(Way::Fill, fill.size());
     // A carriage return also leaves a pending wrap behind.
@@ -332,6 +333,7 @@ void Painter::moveTo(Position target, bool glyphFollows) {
     case Way::Address: s.address.append(out_, target.row, target.column); break;
     case Way::Home: out_ += s.cursorHome; break;
     case Way::Relative: relativeMove(target, &out_); break;
+    case Way::ReturnDown: returnDown(target, &out_); break;
     case Way::Fill: out_ += fill; break;
     case Way::Return: out_ += s.carriageReturn; break;
     case Way::ReturnRight:
@@ -343,38 +345,74 @@ void Painter::moveTo(Position target, bool glyphFollows) {
   pendingWrap_ = false;
 }
 
-// The cost of reaching `target` by moves up or down by a count, then along the row by a
-// count or to a column; SIZE_MAX where the terminal lacks what it takes. With `bytes`, the
-// moves are appended there.
+// The cost of reaching `target` on a row below by a carriage return (which also ends a
+// pending wrap), line feeds or a move down by a count, and a move right by a count; SIZE_MAX
+// where the terminal lacks what it takes. With `bytes`, the moves are appended there. A
+// line feed may return the carriage too, so it only follows one.
+std::size_t Painter::returnDown(Position target, std::string* bytes) const {
+  const Prepared& s = *strings_;
+  const int rows = target.row - cursor_->row;
+  if (s.carriageReturn.empty() || (target.column > 0 && s.right.empty())) return SIZE_MAX;
+  const std::size_t feeds = s.lineFeed.empty() ? SIZE_MAX : rows * s.lineFeed.size();
+  const std::size_t down = s.down.empty() ? SIZE_MAX : s.down.length(rows);
+  if (feeds == SIZE_MAX && down == SIZE_MAX) return SIZE_MAX;
+  const std::size_t across = target.column > 0 ? s.right.length(target.column) : 0;
+  if (bytes) {
+    *bytes += s.carriageReturn;
+    if (feeds <= down) {
+      for (int i = 0; i < rows; ++i) *bytes += s.lineFeed;
+    } else {
+      s.down.append(*bytes, rows);
+    }
+    if (target.column > 0) s.right.append(*bytes, target.column);
+  }
+  return s.carriageReturn.size() + std::min(feeds, down) + across;
+}
+
+// The cost of reaching `target` by moves up or down, then along the row or to a column;
+// SIZE_MAX where the terminal lacks what it takes. With `bytes`, the moves are appended
+// there. A line feed may return the carriage too, so a move down is only by a count.
 std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
   const int rows = target.row - cursor_->row;
-  const ParameterisedString& vertical = rows > 0 ? s.down : s.up;
-  if (rows != 0 && vertical.empty()) return SIZE_MAX;
-  const std::size_t down = rows != 0 ? vertical.length(std::abs(rows)) : 0;
+  static const std::string none;
+  const std::size_t vertical = rows > 0 ? steps(s.down, none, rows, nullptr)
+                                        : steps(s.up, s.cursorUpOne, -rows, nullptr);
   const int ahead = target.column - cursor_->column;
-  const ParameterisedString& along = ahead > 0 ? s.right : s.left;
-  std::size_t across = SIZE_MAX;
-  bool byCount = false;
-  if (ahead == 0) {
-    across = 0;
-  } else {
-    if (!along.empty()) {
-      across = along.length(std::abs(ahead));
-      byCount = true;
-    }
-    if (!s.column.empty() && s.column.length(target.column) < across) {
-      across = s.column.length(target.column);
-      byCount = false;
-    }
-  }
-  if (across == SIZE_MAX) return SIZE_MAX;
+  const std::size_t along = ahead > 0 ? steps(s.right, s.cursorRightOne, ahead, nullptr)
+                                      : steps(s.left, s.cursorLeftOne, -ahead, nullptr);
+  const std::size_t column =
+      ahead != 0 && !s.column.empty() ? s.column.length(target.column) : SIZE_MAX;
+  const std::size_t across = std::min(along, column);
+  if (vertical == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
   if (bytes) {
-    if (rows != 0) vertical.append(*bytes, std::abs(rows));
-    if (ahead != 0 && byCount) along.append(*bytes, std::abs(ahead));
-    if (ahead != 0 && !byCount) s.column.append(*bytes, target.column);
+    if (rows > 0) steps(s.down, none, rows, bytes);
+    if (rows < 0) steps(s.up, s.cursorUpOne, -rows, bytes);
+    if (column < along) {
+      s.column.append(*bytes, target.column);
+    } else if (ahead > 0) {
+      steps(s.right, s.cursorRightOne, ahead, bytes);
+    } else {
+      steps(s.left, s.cursorLeftOne, -ahead, bytes);
+    }
   }
-  return down + across;
+  return vertical + across;
+}
+
+// The cost of `n` steps (none for 0): the move by a count, or the one-step move repeated,
+// whichever is shorter; SIZE_MAX where the terminal has neither. With `bytes`, appended.
+std::size_t Painter::steps(const ParameterisedString& byCount, const std::string& one, int n,
+                           std::string* bytes) {
+  if (n == 0) return 0;
+  const std::size_t counted = byCount.empty() ? SIZE_MAX : byCount.length(n);
+  const std::size_t repeated = one.empty() ? SIZE_MAX : n * one.size();
+  if (counted == SIZE_MAX && repeated == SIZE_MAX) return SIZE_MAX;
+  if (bytes && repeated <= counted) {
+    for (int i = 0; i < n; ++i) *bytes += one;
+  } else if (bytes) {
+    byCount.append(*bytes, n);
+  }
+  return std::min(counted, repeated);
 }
 
 // The bytes that write the cells from the cursor up to `target` again as they stand, if the

@@ -51,7 +51,11 @@ struct TerminalStrings {
   std::string cursorLeft;       // cub: by a count
   std::string cursorDown;       // cud: by a count
   std::string cursorUp;         // cuu: by a count
+  std::string cursorLeftOne;    // cub1
+  std::string cursorRightOne;   // cuf1
+  std::string cursorUpOne;      // cuu1
   std::string carriageReturn;   // cr
+  std::string lineFeed;         // cud1: one row down (and maybe to the first column)
   std::string clearScreen;      // clear: every cell blank, cursor home
   std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
   std::string attributesOff;    // sgr0: attributes and colours back to the defaults
@@ -148,6 +152,9 @@ class Painter {
   int blankRun(int index) const;
   void moveTo(Position target, bool glyphFollows);
   std::size_t relativeMove(Position target, std::string* bytes) const;
+  std::size_t returnDown(Position target, std::string* bytes) const;
+  static std::size_t steps(const ParameterisedString& byCount, const std::string& one, int n,
+                           std::string* bytes);
   bool fillsGap(Position target, std::string& bytes) const;
   void useRendition(const TerminalCell& look);
   void setRendition(const Rendition& target);
