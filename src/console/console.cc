@@ -159,7 +159,6 @@ std::string Console::commandTail() const {
 }
 
 void Console::endProgram() {
-  files_.discard();
   throw ProgramEnd{};
 }
 
