@@ -46,9 +46,7 @@ Screen modeOverview(Session& s) {
   const DisplayProfile& p = w.profile;
   c.clearScreen();
   // All seven files are read before anything is drawn.
-  for (int area = 1; area <= kAreaCount; ++area) {
-    w.overview[area - 1] = readSubmenu(s.disk, submenuFileName(area));
-  }
+  readSubmenus(s.disk, w.overview);
   c.setColour(p.blue, p.black);
   c.moveCursor(1, 19);
   c.printText("SUBMENU PARTIAL TITLES AND INSTALLED MODES");

@@ -60,6 +60,20 @@ Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
   return areaFromFields(readFields(disk, fileName, kAreaFieldCount, false));
 }
 
+void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readMenuTitle(disk, submenuFileName(area));
+  }
+}
+
+void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readSubmenu(disk, submenuFileName(area));
+  }
+}
+
 std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName) {
   return readFields(disk, fileName, std::string::npos, true);
 }
