@@ -68,6 +68,7 @@ class TerminalOwner {
 
  private:
   bool inForeground() const;
+  void reclaimForeground(bool continuedWhileLent);
   void takeOver();
   void giveBack();
   void suspend();
@@ -78,6 +79,7 @@ class TerminalOwner {
   int colours_ = 0;
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
+  bool foregroundWhenLent_ = false;
   bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
   std::string lastWords_;
   std::string mouseOn_;
