@@ -320,6 +320,7 @@ struct EndCase {
   const char* name;
   std::function<void(Flight&)> prepare;
   std::function<void(PtyScreen&)> end;
+  int status = 0;  // a failure that ends the program ends it with 1
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -336,7 +337,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == GetParam().status) << *status;
   expectTerminalGivenBack(*pty);
 }
 
@@ -361,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_TRUE(pty.waitForText("YOU ARE MISSING A SUBMENUx.DAT FILE"))
                       << pty.screenText();
                   pty.sendKeys("x");
-                }}),
+                },
+                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalE2eSignals : public ::testing::TestWithParam<int> {};

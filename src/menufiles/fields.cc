@@ -133,6 +133,10 @@ std::optional<std::string> FieldReader::next() {
   return takeField(bytes_, position_, *span);
 }
 
+bool linesEndInLineFeedOnly(std::string_view bytes) {
+  return bytes.find('\r') == std::string_view::npos && bytes.find('\n') != std::string_view::npos;
+}
+
 // A field holding a double quote can hold no comma, line feed, leading blank or tab or
 // trailing blank, so the last form serves every field that needs it.
 std::string writtenForm(std::string_view field) {

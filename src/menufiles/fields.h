@@ -34,6 +34,10 @@ class FieldReader {
   std::size_t position_ = 0;
 };
 
+// Whether the lines of `bytes` end in a line feed alone, as text editors of this platform
+// write them: a line feed and no carriage return anywhere. Such a file reads as one field.
+bool linesEndInLineFeedOnly(std::string_view bytes);
+
 // The line (without its line end) that reads back as exactly `field` and nothing more: bare
 // when that reads back, else in quotes, else bare with a line feed before each carriage
 // return and a tab before a leading quote. Every field a FieldReader gives has such a form;

@@ -46,7 +46,7 @@ int waitForFunctionKey(Session& session, int last) {
   }
 }
 
-void runScreens(Session& session, Screen first) {
+ProgramEnd runScreens(Session& session, Screen first) {
   try {
     for (Screen next = first; next.run;) {
       try {
@@ -56,8 +56,10 @@ void runScreens(Session& session, Screen first) {
         next = session.route;
       }
     }
-  } catch (const ProgramEnd&) {
+  } catch (ProgramEnd& end) {
+    return std::move(end);
   }
+  return {};
 }
 
 }  // namespace modemenu
