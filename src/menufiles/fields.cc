@@ -130,6 +130,7 @@ FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {
 std::optional<std::string> FieldReader::next() {
   const std::optional<FieldSpan> span = nextSpan(bytes_, position_);
   if (!span) return std::nullopt;
+  lastEndedByComma_ = position_ > 0 && bytes_[position_ - 1] == kFieldEnd;
   return takeField(bytes_, position_, *span);
 }
 

@@ -18,10 +18,9 @@ std::string endsEarlyReason(std::size_t count, bool lineFeedOnly) {
   return reason;
 }
 
-// Up to `wanted` fields of the file (every field when none is given); fewer only when the
-// file holds fewer and `shortIsFine`, else the read fails as ending early.
+// The first `wanted` fields of the file; a file that holds fewer fails as ending early.
 std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
-                                    std::size_t wanted, bool shortIsFine) {
+                                    std::size_t wanted) {
   std::string bytes = disk.read(fileName);
   const bool lineFeedOnly = linesEndInLineFeedOnly(bytes);
   FieldReader reader(std::move(bytes));
@@ -29,7 +28,6 @@ std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
   try {
     while (fields.size() < wanted) {
       std::optional<std::string> field = reader.next();
-      if (!field && shortIsFine) break;
       if (!field) {
         throw Failure(Operation::Read, fileName, Cause::FileEndsEarly,
                       endsEarlyReason(fields.size(), lineFeedOnly));
@@ -79,15 +77,11 @@ std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
 std::string submenuFileName(int area) { return areaBaseName(area) + ".DAT"; }
 
 std::string readMenuTitle(const Disk& disk, std::string_view fileName) {
-  return std::move(readFields(disk, fileName, 1, false).front());
+  return std::move(readFields(disk, fileName, 1).front());
 }
 
 Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
-  return areaFromFields(readFields(disk, fileName, kAreaFieldCount, false));
-}
-
-std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName) {
-  return readFields(disk, fileName, std::string::npos, true);
+  return areaFromFields(readFields(disk, fileName, kAreaFieldCount));
 }
 
 Submenu areaFromFields(std::vector<std::string> fields) {

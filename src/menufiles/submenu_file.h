@@ -50,8 +50,6 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(const Disk& disk, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(const Disk& disk, std::string_view fileName);
-// Every field of the file, however many it holds, for the reports on a flight directory.
-std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName);
 // The area the first 19 of `fields` make.
 Submenu areaFromFields(std::vector<std::string> fields);
 
