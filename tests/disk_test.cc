@@ -2,7 +2,9 @@
 // file as a whole with the old file kept on every failure, the lock that copies share, and
 // the cause that every failure carries.
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::OtherCopysLock;
 using test::ScopedUmask;
 using test::TempDir;
 
@@ -357,6 +360,35 @@ TEST(FilesWriteFailure, ReadOnlyDirectoryRewritesExistingFileInPlace) {
   EXPECT_EQ(entries(), std::vector<std::string>{"MENU.DAT"});
 }
 
+// Makes `file` show the file `source` in its place, in a mount namespace of this process's
+// own; false where mounts cannot be made.
+bool bindMountOver(const char* source, const char* file) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(source, file, nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A file mounted in its place cannot be renamed over (EBUSY): the replacement that the
+// directory refuses rewrites the file in its own place.
+TEST(FilesWriteFailure, ARefusedRenameRewritesTheFileInPlace) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root bind-mounts a file over another";
+  TempDir dir;
+  dir.write("MENU.DAT", "UNDER THE MOUNT\r\n");
+  dir.write("MOUNTED", std::string(300, 'O'));
+  if (!inChild([] { return bindMountOver("MOUNTED", "MENU.DAT"); })) {
+    GTEST_SKIP() << "no bind mounts here";
+  }
+  EXPECT_TRUE(inChild([] {
+    if (!bindMountOver("MOUNTED", "MENU.DAT")) return false;
+    const ino_t inode = statusOf("MENU.DAT").st_ino;
+    replaceWhole(Disk(), "MENU.DAT", "NEW\r\n");
+    return Disk().read("MENU.DAT") == "NEW\r\n" && statusOf("MENU.DAT").st_ino == inode;
+  }));
+  EXPECT_EQ(dir.read("MOUNTED"), "NEW\r\n");
+  EXPECT_EQ(dir.read("MENU.DAT"), "UNDER THE MOUNT\r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"MENU.DAT", "MOUNTED"}));
+}
+
 TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
   if (!runningAsRoot()) GTEST_SKIP() << "needs a file owned by another user";
   TempDir dir;
@@ -430,29 +462,6 @@ TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
 
 // ---------------------------------------------------------------------------------------
 // The lock that copies of the program share
-
-// The directory's lock as another copy of the program holds it: another open of ".".
-class OtherCopysLock {
- public:
-  explicit OtherCopysLock(int operation) : fd_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    EXPECT_EQ(::flock(fd_, operation), 0);
-  }
-  ~OtherCopysLock() { release(); }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Lets go after `delay`, from another thread.
-  std::thread releaseAfter(std::chrono::milliseconds delay) {
-    return std::thread([this, delay] {
-      std::this_thread::sleep_for(delay);
-      release();
-    });
-  }
-
- private:
-  int fd_;
-};
 
 TEST(FilesLock, ASaveGivesUpAfterFiveSecondsOfAnotherCopysLock) {
   TempDir dir;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 #include <string>
 
 #include "console/disk.h"
@@ -125,6 +130,46 @@ TEST(MenuFilesSaves, EachSaveChangesOnlyItsOwnFieldsOfTheFileAsItIsNow) {
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));
 }
 
+// A save holds the directory's lock exclusive from its read to its write. While another
+// copy holds it, even shared, as a copy reading or saving does, the save neither reads nor
+// writes; once it is let go, the save takes the file as that copy left it.
+TEST(MenuFilesSaves, ASaveWaitsWhileAnotherCopyHoldsTheLockThenKeepsItsChange) {
+  using Save = Submenu (*)(Disk&);
+  const std::pair<const char*, Save> saves[] = {
+      {"entry", [](Disk& disk) { return saveEntry(disk, "SUBMENU4.DAT", 3, {"MINE", "TYPED"}); }},
+      {"title", [](Disk& disk) { return saveTitle(disk, "SUBMENU4.DAT", "MY TITLE"); }},
+  };
+  for (const auto& [label, save] : saves) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    const Submenu onDisk = test::sampleSubmenu(4);
+    dir.write("SUBMENU4.DAT", submenuBytes(onDisk));
+    Submenu theirs = onDisk;
+    theirs.entries[6] = {"THEIRS", "SAVED BY THE OTHER COPY"};
+    std::string seenWhileHeld;
+    Disk disk;
+    Submenu saved;
+    {
+      test::OtherCopysLock other(LOCK_SH);
+      std::thread releaser = other.releaseAfter(std::chrono::milliseconds(300), [&] {
+        seenWhileHeld = dir.read("SUBMENU4.DAT");
+        dir.write("SUBMENU4.DAT", submenuBytes(theirs));
+      });
+      saved = save(disk);
+      releaser.join();
+    }
+    EXPECT_EQ(seenWhileHeld, submenuBytes(onDisk)) << "written while the other copy held the lock";
+    Submenu expected = theirs;
+    if (std::string_view(label) == "entry") {
+      expected.entries[2] = {"MINE", "TYPED"};
+    } else {
+      expected.title = "MY TITLE";
+    }
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(dir.read("SUBMENU4.DAT"), submenuBytes(expected));
+  }
+}
+
 TEST(MenuFilesSaves, AFileThatCannotBeReadAgainIsNotWritten) {
   TempDir dir;
   const std::string shortFile = "TITLE\r\nA\r\nB\r\n";
@@ -188,6 +233,14 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
   for (const char* name : {"EIGHTEEN.DAT", "EMPTY.DAT", "MISSING.DAT"}) {
     Disk files;
     EXPECT_THROW(readSubmenu(files, name), Failure) << name;
+  }
+  try {
+    readSubmenu(Disk(), "EIGHTEEN.DAT");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.operation(), Operation::Read);
+    EXPECT_EQ(failure.file(), "EIGHTEEN.DAT");
+    EXPECT_EQ(failure.cause(), Cause::FileEndsEarly);
+    EXPECT_STREQ(failure.what(), "reading EIGHTEEN.DAT: ends after 18 of 19 fields");
   }
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
     Disk files;

@@ -124,5 +124,8 @@ std::string describeTerminalState(const termios& state);
 // Waits for the program to end and checks that it exited with status `code`, or 0.
 ::testing::AssertionResult endsWithStatus(PtyScreen& pty, int code);
 ::testing::AssertionResult endsWithStatusZero(PtyScreen& pty);
+// In the open entry editor: F`k`, then `name` and `description` each typed once its prompt
+// shows.
+void typeEntry(PtyScreen& pty, int k, const std::string& name, const std::string& description);
 
 }  // namespace modemenu::test

@@ -92,7 +92,7 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  // Closes now; a late write error shows up here and fails `operation` on `name`.
+  // Closes now; a late write error shows up here and fails the write of `name`.
   void close(std::string_view name) {
     const int fd = fd_;
     fd_ = -1;
@@ -302,12 +302,12 @@ class Temporary {
  public:
   explicit Temporary(const std::string& directory) : fd_(makeTemporary(directory, path_)) {}
   ~Temporary() {
-    if (!renamed_ && fd_made_) ::unlink(path_.c_str());
+    if (!renamed_ && made_) ::unlink(path_.c_str());
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
 
-  bool made() const { return fd_made_; }
+  bool made() const { return made_; }
   FileDescriptor& fd() { return fd_; }
   const std::string& path() const { return path_; }
   void renamed() { renamed_ = true; }
@@ -315,7 +315,7 @@ class Temporary {
  private:
   std::string path_;
   FileDescriptor fd_;
-  bool fd_made_ = fd_.valid();
+  bool made_ = fd_.valid();
   bool renamed_ = false;
 };
 

@@ -7,7 +7,7 @@ namespace {
 void drawEditorMainScreen(Session& s) {
   Console& c = s.console;
   DisplayProfile& p = s.working.profile;
-  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.red, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::EditorMain);
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);

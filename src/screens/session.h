@@ -67,6 +67,11 @@ StartupSettings settingsFromCommandTail(const std::string& tail);
 void resetSession(Session& session);
 // Fills the colour roles for the kept display mode; the next screen is the main menu.
 Screen setUpProfile(Session& session);
+
+// The framed screens that set the four colour slots of their own.
+enum class FramedScreen { MainMenu, Submenu, EditorMain };
+// Sets the colour slots to the roles that `screen` draws its text and frame in.
+void setColourSlots(DisplayProfile& profile, FramedScreen screen);
 // resetSession, then setUpProfile.
 Screen returnToMainMenu(Session& session);
 

@@ -16,7 +16,7 @@ Screen mainMenu(Session& s) {
     w.menuTitles[area - 1] = readMenuTitle(s.disk, submenuFileName(area));
   }
   DisplayProfile& p = w.profile;
-  p.textFg = p.yellow, p.textBg = p.black, p.frameFg = p.lightBlue, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::MainMenu);
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
   c.moveCursor(2, 25);

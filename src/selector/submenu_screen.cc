@@ -17,7 +17,7 @@ Screen submenuScreen(Session& s) {
   std::array<std::string, kAreaCount>().swap(w.menuTitles);
   w.loadedSubmenu = readSubmenu(s.disk, submenuFileName(w.selectedArea));
   DisplayProfile& p = w.profile;
-  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.cyan, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::Submenu);
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
 
