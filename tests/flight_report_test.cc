@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { writeHost(d, std::string("\x13\x88\0\xfe binary", 10)); },
                  "FS4: the host cannot be started: it is neither a #! script nor a program for "
                  "this machine"},
+        Breakage{"HostOfRandomBytesWithoutANul",
+                 [](const TempDir& d) { writeHost(d, "\x13\x88\x02\xfe binary"); },
+                 "FS4: the host cannot be started: it is neither a #! script nor a program for "
+                 "this machine"},
         Breakage{"HostThatIsATruncatedProgram",
                  [](const TempDir& d) {
                    writeHost(d, test::readFile("/proc/self/exe").substr(0, 4096));
