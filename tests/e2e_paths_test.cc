@@ -141,7 +141,9 @@ TEST_F(E2ePaths, AreaFileWithLineFeedEndsNamesTheMendOnStandardError) {
 // No process can be made for the host (nobody may run one process only, the menu itself):
 // the general-error route, then status 1 and the line.
 TEST_F(E2ePaths, HostThatCannotBeStartedEndsWithStatusOneAndNamesIt) {
-  if (!test::runningAsRoot()) GTEST_SKIP() << "running as another user with a process limit needs root";
+  if (!test::runningAsRoot()) {
+    GTEST_SKIP() << "running as another user with a process limit needs root";
+  }
   flight.writeHost("echo flown > flown\n");
   fs::permissions(dir.path(), fs::perms::all);
   std::vector<std::string> command = test::menuAsNobody(dir.path());

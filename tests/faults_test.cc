@@ -49,7 +49,8 @@ constexpr const char* kReadOnlyDisk = "THE DISK IS READ-ONLY.";
 constexpr const char* kLockHeld = "ANOTHER COPY OF THIS MENU IS SAVING.  TRY AGAIN IN A MOMENT.";
 constexpr const char* kPlantedLink = "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
 constexpr const char* kChangedSinceRead = "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
-constexpr const char* kOtherCause = "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
+constexpr const char* kOtherCause =
+    "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
 
 struct Fault {
   const char* name;
@@ -450,7 +451,8 @@ TEST_P(FaultsSelectionFile, TheReportNamesTheFileAndTheCauseAndNoHostIsStarted) 
   ASSERT_TRUE(shows(16, 25, "HIT ANY KEY TO RETURN TO MENU"));
   EXPECT_EQ(pty->textAt(10, 9, 47), "THE SELECTION FILE CF.FS4 COULD NOT BE WRITTEN.");
   const std::string cause = fault.cause;
-  EXPECT_EQ(pty->textAt(12, 1, 80), std::string(8, ' ') + cause + std::string(72 - cause.size(), ' '));
+  EXPECT_EQ(pty->textAt(12, 1, 80),
+            std::string(8, ' ') + cause + std::string(72 - cause.size(), ' '));
   pty->sendKeys("x");
   ASSERT_TRUE(showsMainMenu());
   pty->sendFunctionKey(10);

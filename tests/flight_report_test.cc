@@ -50,7 +50,8 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
     const std::uintmax_t size = entry.is_regular_file() ? entry.file_size() : 0;
     // A link may lead nowhere; it is only looked at, never followed to a write.
-    const fs::file_time_type time = entry.is_symlink() ? fs::file_time_type{} : entry.last_write_time();
+    const fs::file_time_type time =
+        entry.is_symlink() ? fs::file_time_type{} : entry.last_write_time();
     entries[entry.path().filename().string()] = {size, time};
   }
   return entries;
@@ -171,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "\r\n"); },
                  "", 0},
         Breakage{"AreaWithBlanksAndBareLineEndsAfterItsLast",
-                 [](const TempDir& d) { d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "  \n\t\r\n"); },
+                 [](const TempDir& d) {
+                   d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "  \n\t\r\n");
+                 },
                  "", 0},
         Breakage{"AreaWithTextAfterItsLast",
                  [](const TempDir& d) {
@@ -203,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "FS4: the host cannot be started: it is a program cut short"},
         Breakage{"HostThatIsADanglingLinkBesideFS3",
                  [](const TempDir& d) {
-                   replaceHostBesideFS3(d, [](const fs::path& p) { fs::create_symlink("GONE", p); });
+                   replaceHostBesideFS3(d,
+                                        [](const fs::path& p) { fs::create_symlink("GONE", p); });
                  },
                  "FS4: the host is a link to a file that does not exist"},
         Breakage{"HostThatIsADirectoryBesideFS3",

@@ -588,7 +588,8 @@ TEST_F(SelectorSelectionFile, OneThatCannotBeOpenedIsReportedUnderItsOwnName) {
     const char* cause;
   };
   for (const Case& c : {Case{"", "CF.FS4", true, kOtherCause},
-                        Case{"3", "CF.FS3", false, "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY."}}) {
+                        Case{"3", "CF.FS3", false,
+                             "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY."}}) {
     SCOPED_TRACE(c.name);
     if (c.directory) {
       fs::create_directory(dir.path() / c.name);

@@ -112,7 +112,9 @@ std::optional<std::string> whyInterpreterFails(std::string_view firstLine) {
   if (isExecutableRegularFile(interpreter)) return std::nullopt;
   if (interpreter.back() == '\r') return "its first line ends in CR LF";
   struct stat status {};
-  if (stat(interpreter.c_str(), &status) != 0) return "its interpreter " + interpreter + " is missing";
+  if (stat(interpreter.c_str(), &status) != 0) {
+    return "its interpreter " + interpreter + " is missing";
+  }
   return "its interpreter " + interpreter + " is not an executable file";
 }
 
@@ -155,7 +157,9 @@ std::optional<std::string> whyElfFails(const std::string& path, const std::strin
     }
     if (part.p_type != PT_INTERP || part.p_filesz < 2) continue;
     const std::optional<std::string> loader = firstBytes(path, part.p_offset + part.p_filesz);
-    if (!loader || loader->size() < part.p_offset + part.p_filesz) return "it is a program cut short";
+    if (!loader || loader->size() < part.p_offset + part.p_filesz) {
+      return "it is a program cut short";
+    }
     const std::string name = loader->substr(part.p_offset, part.p_filesz - 1);
     if (!isExecutableRegularFile(name)) return "its loader " + name + " is missing";
   }

@@ -197,7 +197,8 @@ void checkHost(Problems& problems, int version) {
   }
   if (const std::optional<std::string> why = whyProgramCannotStart(*program)) {
     const bool here = program->starts_with("./");
-    problems.add(host, (here ? "the host" : "the host " + *program) + " cannot be started: " + *why);
+    const std::string which = here ? "the host" : "the host " + *program;
+    problems.add(host, which + " cannot be started: " + *why);
   }
 }
 
