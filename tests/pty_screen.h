@@ -76,6 +76,8 @@ class PtyScreen {
   // Where the terminal's cursor stands, row and column from 1.
   std::pair<int, int> cursorPosition() const;
   int bells() const { return bells_; }
+  // Every byte the program has written so far, as it came.
+  const std::string& received() const { return received_; }
 
   void resize(int rows, int columns);
   // Tells the program of a size that the emulator does not take on, for sizes too large
@@ -111,6 +113,7 @@ class PtyScreen {
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
   int bells_ = 0;
+  std::string received_;
   PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
 

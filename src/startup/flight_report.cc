@@ -175,16 +175,26 @@ bool versionInUse(const Disk& disk, int version) {
          opens(disk, selectionFileName(version));
 }
 
-// Why the shell finds no host `host` to run, as the directory shows it.
-std::string whyHostIsNotFound(const std::string& host) {
-  const std::vector<std::string> entries = entriesIgnoringCase(host);
-  if (entries.size() != 1) return "the host is neither here nor on PATH";
+// `name` as the directory spells it, for a hint the user types: the exact entry, else the
+// one that matches without regard to case, else `name` itself.
+std::string spelledOnDisk(const std::string& name) {
+  const std::vector<std::string> found = entriesIgnoringCase(name);
+  if (found.size() != 1) return name;
+  return found.front();
+}
+
+// Why the shell finds no host to run, as the directory shows `entry`, the host's name as
+// the directory spells it.
+std::string whyHostIsNotFound(const std::string& entry) {
   struct stat status {};
-  if (::stat(entries.front().c_str(), &status) != 0) {
+  if (::lstat(entry.c_str(), &status) != 0) return "the host is neither here nor on PATH";
+  if (::stat(entry.c_str(), &status) != 0) {
     return "the host is a link to a file that does not exist";
   }
   if (S_ISDIR(status.st_mode)) return "the host is a directory, not a program";
-  if (S_ISREG(status.st_mode)) return "the host is here but not executable (chmod +x " + host + ")";
+  if (S_ISREG(status.st_mode)) {
+    return "the host is here but not executable (chmod +x " + entry + ")";
+  }
   return "the host is not a file that can be run";
 }
 
@@ -192,7 +202,8 @@ void checkHost(Problems& problems, int version) {
   const std::string host = hostCommand(version);
   const std::optional<std::string> program = findProgram(host);
   if (!program) {
-    problems.add(host, whyHostIsNotFound(host));
+    const std::string onDisk = spelledOnDisk(host);
+    problems.add(onDisk, whyHostIsNotFound(onDisk));
     return;
   }
   if (const std::optional<std::string> why = whyProgramCannotStart(*program)) {
@@ -257,10 +268,13 @@ int listFlightDirectory(std::string& out, std::string& err) {
     }
     for (int k = 1; k <= kEntryCount; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
+      // A deleted entry's marker names no mode file; the last field says so.
+      const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
+                                 : modeFileExists(disk, entry.modeFileName) ? "yes"
+                                                                             : "no";
       out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
              std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
-             listedField(entry.description) + '\t' +
-             (modeFileExists(disk, entry.modeFileName) ? "yes" : "no") + '\n';
+             listedField(entry.description) + '\t' + exists + '\n';
     }
   }
   return unreadable;
