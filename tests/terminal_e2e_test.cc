@@ -322,6 +322,7 @@ struct EndCase {
   const char* name;
   std::function<void(Flight&)> prepare;
   std::function<void(PtyScreen&)> end;
+  int status = 0;  // a failure that ends the program ends it with 1
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -338,7 +339,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == GetParam().status) << *status;
   expectTerminalGivenBack(*pty);
 }
 
@@ -363,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_TRUE(pty.waitForText("YOU ARE MISSING A SUBMENUx.DAT FILE"))
                       << pty.screenText();
                   pty.sendKeys("x");
-                }}),
+                },
+                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalE2eSignals : public ::testing::TestWithParam<int> {};
@@ -865,7 +867,10 @@ TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
   EXPECT_FALSE(flight.dir.exists("got.txt"));
   // The host reads a line as the shell's terminal gives it: echoed, ended by Enter.
   pty->sendKeys("hello\r");
-  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("got.txt"); })) << pty->screenText();
+  // The shell makes the file before the line is written to it.
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return flight.dir.exists("got.txt") && !flight.dir.read("got.txt").empty();
+  })) << pty->screenText();
   EXPECT_EQ(flight.dir.read("got.txt"), "got:hello\n");
   waitForMainMenu(*pty);
   pty->settle();

@@ -54,13 +54,6 @@ std::optional<std::string> resolveName(Operation operation, std::string_view nam
   return matches.front();
 }
 
-// The entry `name` stands for; fails when there is none.
-std::string existingEntry(Operation operation, std::string_view name) {
-  std::optional<std::string> entry = resolveName(operation, name);
-  if (!entry) throw Failure(operation, name, ENOENT);
-  return std::move(*entry);
-}
-
 }  // namespace
 
 std::vector<std::string> entriesIgnoringCase(
@@ -126,14 +119,23 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A descriptor of the regular file `entry` (the name `name` resolved to) opened for
-// reading, without blocking on a pipe or device.
-FileDescriptor openRegularFile(std::string_view name, const std::string& entry) {
-  FileDescriptor fd(::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
-  if (!S_ISREG(statusOf(name, Operation::Open, fd.get()).st_mode)) {
-    throw Failure(Operation::Open, name, Cause::NotAFile);
+// A descriptor of the regular file `name` stands for, opened for reading without blocking
+// on a pipe or device; `size` is set to its length. The exact name is tried first by opening
+// it; the directory is read only when no entry has it.
+FileDescriptor openRegularFile(std::string_view name, off_t& size) {
+  requireValidName(Operation::Open, name);
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int opened = ::open(std::string(name).c_str(), kFlags);
+  if (opened < 0 && errno == ENOENT) {
+    const std::optional<std::string> entry = resolveName(Operation::Open, name);
+    if (!entry) throw Failure(Operation::Open, name, ENOENT);
+    opened = ::open(entry->c_str(), kFlags);
   }
+  FileDescriptor fd(opened);
+  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
+  const struct stat status = statusOf(name, Operation::Open, fd.get());
+  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
+  size = status.st_size;
   return fd;
 }
 
@@ -198,16 +200,16 @@ std::optional<std::string_view> recordedBytes(std::string_view file) {
   return bytes;
 }
 
-// The whole file behind `fd` from its start, in one buffer sized from the file's length,
-// as the record an unfinished rewrite left holds it; one over the read limit fails (also
-// when it grows past it meanwhile).
-std::string readAll(std::string_view name, int fd) {
+// The whole file behind `fd` from its start, `size` bytes long when opened, in one buffer
+// sized from that length, as the record an unfinished rewrite left holds it; one over the
+// read limit fails (also when it grows past it meanwhile).
+std::string readAll(std::string_view name, int fd, off_t size) {
   constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);
-  const struct stat status = statusOf(name, Operation::Read, fd);
-  if (status.st_size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+  if (size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
   try {
-    // One byte of room beyond the expected size lets the final read see the end at once.
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    // One byte of room beyond the expected size: a read that does not fill the buffer has
+    // met the end of the regular file.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
       if (filled == bytes.size()) {
@@ -218,8 +220,8 @@ std::string readAll(std::string_view name, int fd) {
                                   static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw Failure(Operation::Read, name, errno);
-      if (got == 0) break;
       filled += static_cast<std::size_t>(got);
+      if (filled < bytes.size()) break;
     }
     bytes.resize(filled);
     if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
@@ -229,6 +231,10 @@ std::string readAll(std::string_view name, int fd) {
   } catch (const std::bad_alloc&) {
     throw Failure(Operation::Read, name, ENOMEM);
   }
+}
+
+std::string readAll(std::string_view name, int fd) {
+  return readAll(name, fd, statusOf(name, Operation::Read, fd).st_size);
 }
 
 // Writes every byte at `offset`, through short writes and interruptions.
@@ -260,6 +266,7 @@ void requireSynced(std::string_view name, int fd) {
 
 constexpr auto kSaveLockWait = std::chrono::seconds(5);
 constexpr auto kReadLockWait = std::chrono::milliseconds(250);
+constexpr auto kReadGroupWait = std::chrono::seconds(1);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 enum class Locked { Yes, NotOffered, NotInTime };
@@ -684,18 +691,31 @@ std::size_t finishEarlierRewrite(const FileDescriptor& fd, std::string_view name
 // The disk's operations
 
 void Disk::testOpens(std::string_view name) const {
-  const FileDescriptor fd(openRegularFile(name, existingEntry(Operation::Open, name)));
+  off_t size = 0;
+  const FileDescriptor fd(openRegularFile(name, size));
 }
 
 std::string Disk::read(std::string_view name) const {
-  const FileDescriptor fd(openRegularFile(name, existingEntry(Operation::Open, name)));
+  off_t size = 0;
+  const FileDescriptor fd(openRegularFile(name, size));
   // A lock held for longer, from outside or by a stopped copy, does not stop the read:
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
-    auto deadline = std::chrono::steady_clock::now() + kReadLockWait;
+    auto deadline = groupDeadline_.value_or(std::chrono::steady_clock::now() + kReadLockWait);
+    // The size is a hint: the read follows the file however its holder left it.
     lockFile(fd.get(), LOCK_SH, deadline, name);
   }
-  return readAll(name, fd.get());
+  return readAll(name, fd.get(), size);
+}
+
+Disk::ReadLock::ReadLock(const Disk& disk, std::string_view) : disk_(disk) {
+  if (disk.groupDeadline_) return;
+  disk.groupDeadline_ = std::chrono::steady_clock::now() + kReadGroupWait;
+  owner_ = true;
+}
+
+Disk::ReadLock::~ReadLock() {
+  if (owner_) disk_.groupDeadline_.reset();
 }
 
 WriteTarget Disk::targetForWriting(std::string_view name) const {
@@ -773,17 +793,33 @@ bool Disk::firstSaveIn(int directory) const {
   return true;
 }
 
+namespace {
+
+// The target of a save: a file that is not there, or is no file, fails as its reading again
+// would; a file that may not be written or a link not followed fails as its opening.
+WriteTarget saveTarget(const Disk& disk, std::string_view file) {
+  try {
+    return disk.targetForWriting(file);
+  } catch (const Failure& failure) {
+    if (failure.error() == ENOENT) throw Failure(Operation::Read, file, ENOENT);
+    if (failure.cause() == Cause::NotAFile) throw Failure(Operation::Read, file, Cause::NotAFile);
+    throw;
+  }
+}
+
+}  // namespace
+
 Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
-    : disk_(disk), target_(disk.targetForWriting(file)), fd_(-1) {
+    : disk_(disk), target_(saveTarget(disk, file)), fd_(-1) {
   if (disk_.saving_) throw Failure(Operation::Lock, file, EDEADLK);
-  if (!target_.exists_) throw Failure(Operation::Open, file, ENOENT);
+  if (!target_.exists_) throw Failure(Operation::Read, file, ENOENT);
   auto deadline = std::chrono::steady_clock::now() + kSaveLockWait;
   for (;;) {
     FileDescriptor fd(::openat(target_.directory_, target_.entry_.c_str(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) throw Failure(Operation::Open, file, errno);
-    const struct stat status = statusOf(file, Operation::Open, fd.get());
-    if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, file, Cause::NotAFile);
+    if (!fd.valid()) throw Failure(Operation::Read, file, errno);
+    const struct stat status = statusOf(file, Operation::Read, fd.get());
+    if (!S_ISREG(status.st_mode)) throw Failure(Operation::Read, file, Cause::NotAFile);
     const Locked locked = lockFile(fd.get(), LOCK_EX, deadline, file, disk_.whileWaiting_);
     if (locked == Locked::NotInTime) throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
     // Another copy may have replaced the file while this one waited: lock the new one.

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,8 +59,9 @@ class WriteTarget {
 // A name holding '/' or a NUL byte is invalid. Only regular files are read.
 //
 // Copies of the program lock the file itself (flock): a read takes its shared lock on the
-// descriptor it reads, waiting for it a quarter of a second at most, and then reads without
-// it, so that a lock held from outside never makes a read fail; a save holds the exclusive
+// descriptor it reads, waiting for it a quarter of a second at most (see ReadLock for a
+// group of reads), and then reads without it, so that a lock held from outside never makes
+// a read fail; a save holds the exclusive
 // lock from its reading again to its replacing. A file longer than kReadLimit, or one too
 // large for the memory left, fails to read.
 //
@@ -90,6 +93,22 @@ class Disk {
   // Fails, writing nothing, when a link or something other than a file is at the entry now,
   // or, under a SaveLock, another file than the one locked.
   void replace(const WriteTarget& target, std::string_view bytes) const;
+
+  // While it lives, the reads of this disk are one group, as the main menu's seven titles
+  // are: they share one wait of a second at most for locks held elsewhere, after which they
+  // read without waiting. A read outside a group waits a quarter of a second at most; a
+  // group inside another does nothing.
+  class ReadLock {
+   public:
+    ReadLock(const Disk& disk, std::string_view file);
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+   private:
+    const Disk& disk_;
+    bool owner_ = false;
+  };
 
   // Called every few milliseconds while a save waits for another copy's lock, so that the
   // program can attend to a suspend meanwhile.
@@ -124,6 +143,8 @@ class Disk {
   bool firstSaveIn(int directory) const;
 
   bool saving_ = false;  // a SaveLock of this disk is in force
+  // While a ReadLock is in force: when its reads stop waiting for locks.
+  mutable std::optional<std::chrono::steady_clock::time_point> groupDeadline_;
   mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
   std::function<void()> whileWaiting_;
 };

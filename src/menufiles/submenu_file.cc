@@ -1,5 +1,6 @@
 #include "menufiles/submenu_file.h"
 
+#include <cerrno>
 #include <new>
 
 #include "console/disk.h"
@@ -9,17 +10,28 @@
 namespace modemenu {
 namespace {
 
-// Up to `wanted` fields of the file's `bytes` (every field when none is given); fewer only
-// when the file holds fewer and `shortIsFine`, else the read fails as ending early.
+// Why an area file that holds `count` fields reads short, in a few words.
+std::string endsEarlyReason(std::size_t count, bool lineFeedOnly) {
+  std::string reason = "ends after " + std::to_string(count) + " of " +
+                       std::to_string(kAreaFieldCount) + " fields";
+  if (lineFeedOnly) reason += ", its lines end in LF only, area files need CR LF";
+  return reason;
+}
+
+// The first `wanted` fields of the file's `bytes`; a file that holds fewer fails as ending
+// early.
 std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
-                                  std::size_t wanted, bool shortIsFine) {
+                                  std::size_t wanted) {
+  const bool lineFeedOnly = linesEndInLineFeedOnly(bytes);
   FieldReader reader(std::move(bytes));
   std::vector<std::string> fields;
   try {
     while (fields.size() < wanted) {
       std::optional<std::string> field = reader.next();
-      if (!field && shortIsFine) break;
-      if (!field) throw Failure(Operation::Read, fileName, Cause::FileEndsEarly);
+      if (!field) {
+        throw Failure(Operation::Read, fileName, Cause::FileEndsEarly,
+                      endsEarlyReason(fields.size(), lineFeedOnly));
+      }
       fields.push_back(std::move(*field));
     }
   } catch (const std::bad_alloc&) {
@@ -29,8 +41,8 @@ std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
 }
 
 std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
-                                    std::size_t wanted, bool shortIsFine) {
-  return fieldsOf(disk.read(fileName), fileName, wanted, shortIsFine);
+                                    std::size_t wanted) {
+  return fieldsOf(disk.read(fileName), fileName, wanted);
 }
 
 // The file's bytes of `submenu`, the fields that were typed as they are.
@@ -51,10 +63,12 @@ std::string bytesOf(std::string_view fileName, const Submenu& submenu, TypedFiel
 }
 
 // A save under the file's lock: the file as it is now, changed by `change`, written back.
+// The lock fails as a read where the file cannot be read again (gone, not a file, not
+// readable), so that a failed save tells its reading from its writing.
 template <typename Change>
 Submenu saveLocked(Disk& disk, std::string_view fileName, TypedFields typed, Change change) {
   const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = areaFromFields(fieldsOf(lock.read(), fileName, kAreaFieldCount, false));
+  Submenu submenu = areaFromFields(fieldsOf(lock.read(), fileName, kAreaFieldCount));
   change(submenu);
   lock.replace(bytesOf(fileName, submenu, typed));
   return submenu;
@@ -85,15 +99,25 @@ std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
 std::string submenuFileName(int area) { return areaBaseName(area) + ".DAT"; }
 
 std::string readMenuTitle(const Disk& disk, std::string_view fileName) {
-  return std::move(readFields(disk, fileName, 1, false).front());
+  return std::move(readFields(disk, fileName, 1).front());
 }
 
 Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
-  return areaFromFields(readFields(disk, fileName, kAreaFieldCount, false));
+  return areaFromFields(readFields(disk, fileName, kAreaFieldCount));
 }
 
-std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName) {
-  return readFields(disk, fileName, std::string::npos, true);
+void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readMenuTitle(disk, submenuFileName(area));
+  }
+}
+
+void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readSubmenu(disk, submenuFileName(area));
+  }
 }
 
 Submenu areaFromFields(std::vector<std::string> fields) {
@@ -110,8 +134,17 @@ void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& su
 }
 
 Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed) {
-  return saveLocked(disk, fileName, {.entry = entry},
-                    [&](Submenu& submenu) { submenu.entries[entry - 1] = typed; });
+  try {
+    return saveLocked(disk, fileName, {.entry = entry},
+                      [&](Submenu& submenu) { submenu.entries[entry - 1] = typed; });
+  } catch (const Failure& failure) {
+    // The editor read the file whole when the area was chosen.
+    const bool gone = failure.operation() == Operation::Read &&
+                      (failure.error() == ENOENT || failure.cause() == Cause::NotAFile ||
+                       failure.cause() == Cause::FileEndsEarly);
+    if (gone) throw Failure(Operation::Read, fileName, Cause::ChangedSinceRead);
+    throw;
+  }
 }
 
 Submenu saveTitle(Disk& disk, std::string_view fileName, const std::string& typedTitle) {

@@ -68,6 +68,16 @@ void setColourSlots(DisplayProfile& p, FramedScreen screen) {
   p.frameBg = p.*roles.frameBg;
 }
 
+void shareLoadedTitle(WorkingVariables& w) {
+  std::string& title = w.loadedSubmenu.title;
+  w.loadedTitleShared = title == w.menuTitles[w.editedSubmenu - 1];
+  if (w.loadedTitleShared) std::string().swap(title);
+}
+
+const std::string& loadedTitle(const WorkingVariables& w) {
+  return w.loadedTitleShared ? w.menuTitles[w.editedSubmenu - 1] : w.loadedSubmenu.title;
+}
+
 Screen returnToMainMenu(Session& session) {
   resetSession(session);
   return setUpProfile(session);
@@ -81,7 +91,7 @@ int waitForFunctionKey(Session& session, int last) {
   }
 }
 
-void runScreens(Session& session, Screen first) {
+ProgramEnd runScreens(Session& session, Screen first) {
   try {
     for (Screen next = first; next.run;) {
       try {
@@ -91,8 +101,10 @@ void runScreens(Session& session, Screen first) {
         next = session.route;
       }
     }
-  } catch (const ProgramEnd&) {
+  } catch (ProgramEnd& end) {
+    return std::move(end);
   }
+  return {};
 }
 
 }  // namespace modemenu
