@@ -33,9 +33,9 @@ namespace {
 class CheckingTerminal : public ScriptTerminal {
  public:
   std::function<void()> beforeKeys;
-  void takeKeys(InputQueue& keys) override {
+  bool takeKey(InputQueue& keys) override {
     if (beforeKeys) beforeKeys();
-    ScriptTerminal::takeKeys(keys);
+    return ScriptTerminal::takeKey(keys);
   }
 };
 

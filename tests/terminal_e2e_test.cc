@@ -200,6 +200,21 @@ TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
+// Alt with a digit as xterm sends it by default, the digit with its eighth bit set, is that
+// function key on the screens it drives.
+TEST(TerminalE2eKeys, EightBitAltDigitsChooseAreas) {
+  Flight flight;
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendKeys("\u00b3");  // Alt-3
+  ASSERT_TRUE(pty->waitForText("F10:  RETURN TO MAIN MENU")) << pty->screenText();
+  EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 3");
+  pty->sendKeys("\u00b0");  // Alt-0: F10
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
 // One line entry typed into the title of area 1: what is saved and how many beeps it took.
 struct EntryCase {
   const char* name;
@@ -768,6 +783,27 @@ TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
   waitForMainMenu(*pty);
   EXPECT_EQ(flight.dir.read("runs"), "started\nstarted\n");
   EXPECT_FALSE(pty->exited());
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
+// Keys typed in the same burst as the launching key are the host's: the menu reads no byte
+// beyond the key it acts on.
+TEST(TerminalE2eHost, KeysTypedAheadOfTheLaunchReachTheHost) {
+  Flight flight;
+  flight.dir.write("A1_1.MOD", "");
+  flight.writeHost("read line\necho \"got:$line\" > got.txt\n");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->settle();
+  // F1 opens area 1 and F1 there flies its first mode; the line after them is the host's.
+  pty->sendKeys("\x1bOP\x1bOPxyz\r");
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("got.txt"); })) << pty->screenText();
+  EXPECT_EQ(flight.dir.read("got.txt"), "got:xyz\n");
+  EXPECT_EQ(flight.dir.read("CF.FS4"), "A1_1    .\r\n");
+  waitForMainMenu(*pty);
+  pty->settle();
+  EXPECT_NE(pty->screenText().find("F1:   AREA 1"), std::string::npos) << pty->screenText();
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));
 }

@@ -310,10 +310,12 @@ void TerminalOwner::takeOver() {
   }
   termios raw = p.found;
   // Keys come one by one and unchanged; the suspend key still stops the program, but Ctrl-C
-  // and Ctrl-\ are keys of the screens.
+  // and Ctrl-\ are keys of the screens. A carriage return becomes a line feed as the user's
+  // settings say (both are Enter here), so that keys typed ahead for a command that reads
+  // lines end their line as if the command had read them itself.
   raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   raw.c_lflag |= ISIG;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
+  raw.c_iflag &= ~(IXON | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;

@@ -233,26 +233,35 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
-void TtyTerminal::takeKeys(InputQueue& inputs) {
+bool TtyTerminal::takeKey(InputQueue& inputs) {
   if (readable(owner_.wakeUp(), 0)) attend();
-  if (!owner_.owns()) return;
+  if (!owner_.owns()) return false;
   DecodedInput decoded;
-  readKeyboard(decoded);
+  if (!readKey(decoded)) return false;
   accept(decoded, inputs);
+  return true;
 }
 
-void TtyTerminal::readKeyboard(DecodedInput& decoded) {
+// Reads the bytes of one key or click a byte at a time, as they come, and stops at its
+// last: a read of more would take keys typed ahead for a command away from it. Only a
+// sequence broken off by the start of the next key (an ESC, say) has read that byte too.
+bool TtyTerminal::readKey(DecodedInput& decoded) {
   const int keyboard = owner_.keyboard();
-  char bytes[256];
-  for (int wait = 0; readable(keyboard, wait);) {
-    const ssize_t n = read(keyboard, bytes, sizeof bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    decoder_.decode(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
+  decoder_.takeMetaDigitsAsAlt(menuKeyWait());
+  auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
+  bool readSome = false;
+  while (nothingYet()) {
     // The rest of a sequence the terminal has begun follows at once, or never.
-    wait = decoder_.holding() ? kEscapeDelayMs : 0;
+    if (!readable(keyboard, decoder_.holding() ? kEscapeDelayMs : 0)) break;
+    char byte;
+    const ssize_t n = read(keyboard, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    readSome = true;
+    decoder_.decode(std::string_view(&byte, 1), decoded);
   }
-  decoder_.flush(decoded);
+  if (nothingYet()) decoder_.flush(decoded);
+  return readSome || !nothingYet();
 }
 
 void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
@@ -271,7 +280,7 @@ void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
 // A click at a terminal cell as a click on the picture, where it shows and clicks are
 // wanted; none for clicks beside the picture or on the size notice.
 std::optional<Click> TtyTerminal::onPicture(Click at) const {
-  if (!clicksWanted() || !havePicture_ || noticeShown_) return std::nullopt;
+  if (!menuKeyWait() || !havePicture_ || noticeShown_) return std::nullopt;
   const Click cell{at.row - (size_.lines - kRows) / 2, at.column - (size_.columns - kColumns) / 2};
   if (cell.row < 1 || cell.row > kRows || cell.column < 1 || cell.column > kColumns) {
     return std::nullopt;
@@ -282,7 +291,7 @@ std::optional<Click> TtyTerminal::onPicture(Click at) const {
 void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
   // Inputs already waiting do not end the wait; only one that arrives now does.
   const std::size_t waiting = inputs.size();
-  takeKeys(inputs);
+  takeOneMore(inputs, waiting);
   while (inputs.size() == waiting) {
     int timeoutMs = -1;
     if (deadline) {
@@ -304,7 +313,13 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       raise(SIGHUP);
       return;
     }
-    takeKeys(inputs);
+    takeOneMore(inputs, waiting);
+  }
+}
+
+// Takes inputs that have arrived until one is added beyond the `waiting` ones.
+void TtyTerminal::takeOneMore(InputQueue& inputs, std::size_t waiting) {
+  while (inputs.size() == waiting && takeKey(inputs)) {
   }
 }
 

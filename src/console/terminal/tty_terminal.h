@@ -24,7 +24,7 @@ class TtyTerminal : public Terminal {
   TtyTerminal& operator=(const TtyTerminal&) = delete;
 
   void show(const ScreenModel& screen, CursorShape cursor) override;
-  void takeKeys(InputQueue& inputs) override;
+  bool takeKey(InputQueue& inputs) override;
   void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return Clock::now(); }
   void beep() override;
@@ -44,7 +44,8 @@ class TtyTerminal : public Terminal {
   void layOutPicture();
   void layOutSizeNotice();
   void attend();
-  void readKeyboard(DecodedInput& decoded);
+  bool readKey(DecodedInput& decoded);
+  void takeOneMore(InputQueue& inputs, std::size_t waiting);
   void accept(DecodedInput& decoded, InputQueue& inputs);
   std::optional<Click> onPicture(Click at) const;
   TerminalCell lookOf(const Cell& cell) const;
