@@ -29,6 +29,7 @@ int PtyScreen::onProperty(VTermProp prop, VTermValue* value, void* self) {
   auto* pty = static_cast<PtyScreen*>(self);
   if (prop == VTERM_PROP_CURSORVISIBLE) pty->cursorVisible_ = value->boolean;
   if (prop == VTERM_PROP_ALTSCREEN) pty->alternateScreen_ = value->boolean;
+  if (prop == VTERM_PROP_REVERSE) pty->reverseScreen_ = value->boolean;
   if (prop == VTERM_PROP_CURSORSHAPE) pty->cursorShape_ = value->number;
   if (prop == VTERM_PROP_MOUSE) pty->mouseMode_ = value->number;
   return 1;
@@ -96,6 +97,7 @@ std::string PtyScreen::splitPrivateModes(std::string_view bytes) {
 bool PtyScreen::pump(milliseconds timeout) {
   const std::string bytes = program_.read(timeout);
   if (bytes.empty()) return false;
+  output_ += bytes;
   program_.feed(splitPrivateModes(bytes));
   vterm_screen_flush_damage(program_.screen());
   return true;

@@ -69,6 +69,7 @@ class PtyScreen {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
   bool alternateScreen() const { return alternateScreen_; }
+  bool reverseScreen() const { return reverseScreen_; }  // DECSCNM, ESC [ ? 5 h
   bool mouseReporting() const { return mouseMode_ != VTERM_PROP_MOUSE_NONE; }
   // Whether the cursor keys are sent in application mode (ESC O A), as a program that turned
   // the keypad on gets them.
@@ -76,6 +77,8 @@ class PtyScreen {
   // Where the terminal's cursor stands, row and column from 1.
   std::pair<int, int> cursorPosition() const;
   int bells() const { return bells_; }
+  // Every byte the program has written so far, as it came.
+  const std::string& output() const { return output_; }
 
   void resize(int rows, int columns);
   void signal(int sig);
@@ -105,9 +108,11 @@ class PtyScreen {
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool alternateScreen_ = false;
+  bool reverseScreen_ = false;
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
   int bells_ = 0;
+  std::string output_;
   PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
 

@@ -65,6 +65,7 @@ void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
 
 void expectTakenOver(PtyScreen& pty) {
   EXPECT_TRUE(pty.alternateScreen());
+  EXPECT_FALSE(pty.reverseScreen());
   EXPECT_FALSE(pty.cursorVisible());
   EXPECT_TRUE(pty.mouseReporting());
   EXPECT_TRUE(pty.keypadApplicationMode());
@@ -76,6 +77,7 @@ void expectTerminalGivenBack(PtyScreen& pty) {
       << "now:    " << describeTerminalState(pty.terminalState()) << "\n"
       << "before: " << describeTerminalState(pty.initialTerminalState());
   EXPECT_FALSE(pty.alternateScreen());
+  EXPECT_FALSE(pty.reverseScreen());
   EXPECT_TRUE(pty.cursorVisible());
   EXPECT_FALSE(pty.mouseReporting());
   EXPECT_FALSE(pty.keypadApplicationMode());
@@ -171,6 +173,47 @@ TEST(TerminalE2eGlyphs, ControlBytesInATitleShowAsGlyphs) {
   EXPECT_EQ(pty->textAt(11, 25, 12), "F4:   AREA 4");
   EXPECT_EQ(pty->cell(9, 80).text, "║");
   EXPECT_EQ(pty->row(25), frameRow("╚", "═", "╝"));
+}
+
+// The printable bytes written while the line-drawing set was selected (from ESC ( 0 to
+// ESC ( B), escape sequences left out.
+std::string writtenInLineDrawingSet(const std::string& bytes) {
+  std::string drawn;
+  bool selected = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || i + 1 == bytes.size()) {
+      if (selected && static_cast<unsigned char>(bytes[i]) >= 32) drawn += bytes[i];
+      continue;
+    }
+    if (bytes[i + 1] == '(' && i + 2 < bytes.size()) {
+      selected = bytes[i + 2] == '0';
+      i += 2;
+    } else if (bytes[i + 1] == '[') {
+      for (i += 2; i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e); ++i) {
+      }
+    } else {
+      ++i;
+    }
+  }
+  return drawn;
+}
+
+// Without Unicode the frame comes from the terminal's line-drawing set, and nothing else is
+// written while that set is selected: some terminals draw a blank of it as a box.
+TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
+  Flight flight;
+  auto pty = &flight.start({}, {{"LC_ALL", "C"}, {"TERM", "xterm"}});
+  ASSERT_TRUE(pty->waitForText(kMainMenuEnd)) << pty->screenText();
+  for (auto [key, text] : {std::pair{2, "F10:  RETURN TO MAIN MENU"}, {10, "F9:   EDIT"},
+                           {9, "F8:   EDIT A MENU TITLE"}, {10, "F9:   EDIT"}}) {
+    pty->settle();
+    pty->sendFunctionKey(key);
+    ASSERT_TRUE(pty->waitForText(text)) << pty->screenText();
+  }
+  pty->settle();
+  const std::string drawn = writtenInLineDrawingSet(pty->output());
+  EXPECT_GT(drawn.size(), 4 * 78u);
+  EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
 }
 
 // --- Keys ---
@@ -464,6 +507,10 @@ TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   // The host's first output lands at row 11, column 1, where the loading screen left the
   // cursor, and scrolls nothing.
   EXPECT_EQ(pty->textAt(10, 28, 24), "Loading Flight Simulator");
+  // In the loading screen's colour pair, grey on black, not the terminal's own colours.
+  EXPECT_EQ(pty->cell(11, 1).fg, ansi::White);
+  EXPECT_EQ(pty->cell(11, 1).bg, ansi::Black);
+  EXPECT_FALSE(pty->cell(11, 1).bold);
   EXPECT_EQ(pty->cursorPosition(), std::make_pair(11, 5));
   EXPECT_TRUE(pty->cursorVisible());
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
@@ -742,9 +789,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"AlternateScreenLeft", "\x1b[?1049l"},
         LeftoverCase{"Attributes", "\x1b[1;5;7;31;42m"},
         LeftoverCase{"KeypadMouseAndCursorOff", "\x1b[?1l\x1b[?1000l\x1b[?25l"},
+        LeftoverCase{"ReverseScreen", "\x1b[?5h"},
         LeftoverCase{"AllAtOnce",
                      "\x1b[?1049l\x1b[5;10r\x1b[?6h\x1b[?7l\x1b[4h\x1b)0\x0e\x1b(0\x1b[1;7m"
-                     "\x1b[?1l\x1b[?1000l"}),
+                     "\x1b[?1l\x1b[?1000l\x1b[?5h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {

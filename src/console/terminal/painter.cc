@@ -54,6 +54,13 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, int height, 
   return std::move(out_);
 }
 
+std::string Painter::handOver(const Rendition& rendition) {
+  out_.clear();
+  setLineDrawing(false);
+  setRendition(rendition);
+  return std::move(out_);
+}
+
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
   out_ += strings_.attributesOff;
   rendition_ = Rendition{};
@@ -181,7 +188,8 @@ bool Painter::fillsGap(Position target, std::string& bytes) const {
   for (int column = cursor_->column; column < target.column; ++column) {
     const TerminalCell& look = shown_[rowStart + column];
     const bool drawable = isBlank(look)
-                              ? looksAlike(TerminalCell{U' ', false, *rendition_}, look)
+                              ? !lineDrawingOn_ &&
+                                    looksAlike(TerminalCell{U' ', false, *rendition_}, look)
                               : look.rendition == *rendition_ && look.lineDrawing == lineDrawingOn_;
     if (!drawable || look.glyph == kUnknownGlyph) return false;
     appendGlyph(bytes, look);
@@ -195,6 +203,8 @@ void Painter::useRendition(const TerminalCell& look) {
     setLineDrawing(look.lineDrawing);
     return;
   }
+  // Some terminals draw a blank of the line-drawing set as a box of its own.
+  setLineDrawing(false);
   // Any foreground draws a blank; where the rendition has to change, it takes the one asked.
   if (!rendition_ || !looksAlike(TerminalCell{U' ', false, *rendition_}, look)) {
     setRendition(look.rendition);

@@ -75,6 +75,9 @@ class Painter {
   // With `cursor` (row and column from 0) the cursor is left there; without, anywhere.
   std::string paint(const std::vector<TerminalCell>& wanted, int lines, int columns,
                     std::optional<std::pair<int, int>> cursor);
+  // The bytes that leave the terminal drawing in `rendition` with its default character
+  // set, for a program that writes next.
+  std::string handOver(const Rendition& rendition);
 
  private:
   struct Position {

@@ -322,6 +322,7 @@ void TerminalOwner::takeOver() {
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
   write(takeOverBytes());
+  commandRan_ = false;
   p.holding = 1;
   cursorShown_ = CursorShape::Hidden;
   ownsTerminal_ = true;
@@ -338,6 +339,8 @@ std::string TerminalOwner::takeOverBytes() const {
   // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
   const bool ecma48 = string("cup").starts_with("\x1b[");
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
+  // Reverse screen, which a command may have left on; the user's own setting is left alone.
+  if (ecma48 && commandRan_) bytes += "\x1b[?5l";
   std::string pasteOff = string("BD");
   if (pasteOff.empty() && ecma48) pasteOff = "\x1b[?2004l";
   bytes += pasteOff;
@@ -357,7 +360,7 @@ void TerminalOwner::giveBack() {
 }
 
 void TerminalOwner::lendToCommand() {
-  write(mouseReporting(false) + terminfo::string("sgr0") + terminfo::string("rmkx"));
+  write(mouseReporting(false) + terminfo::string("rmkx"));
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
   fcntl(p.input, F_SETFL, p.inputFlags);
@@ -366,6 +369,7 @@ void TerminalOwner::lendToCommand() {
   setDisposition(SIGQUIT, SIG_IGN, &ownQuit);
   setDisposition(SIGTSTP, SIG_DFL);
   lent_ = true;
+  commandRan_ = true;
   ownsTerminal_ = false;
 }
 

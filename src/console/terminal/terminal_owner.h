@@ -57,8 +57,8 @@ class TerminalOwner {
   // is not, nothing is read from it or drawn on it.
   bool owns() const { return ownsTerminal_; }
 
-  // A command gets the terminal with the modes as found, the screen and the cursor as they
-  // stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a stop or resume
+  // A command gets the terminal with the modes as found, the screen, the cursor and the
+  // colours as they stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a stop or resume
   // is the command's business. After it, whatever it left is put right.
   void lendToCommand();
   void takeBackFromCommand();
@@ -79,9 +79,10 @@ class TerminalOwner {
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
   bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
+  bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
   std::string mouseOn_;
-  std::string cursorStyle_;  // Ss, the cursor-shape capability, if the terminal has one
+  std::string cursorStyle_;  // Ss, the cursor-shape capability, or xterm's where it has it
   std::optional<CursorShape> cursorShown_;
 };
 

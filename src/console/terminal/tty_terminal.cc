@@ -134,6 +134,8 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
       picture_.cells[(row - 1) * kColumns + column - 1] = screen.cell(row, column);
     }
   }
+  picture_.colourPair = Cell{' ', static_cast<std::uint8_t>(screen.foreground()),
+                             static_cast<std::uint8_t>(screen.background())};
   picture_.cursorRow = screen.cursorRow();
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
@@ -334,6 +336,8 @@ ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<st
     picture_.cursor = CursorShape::Underline;
     paint();
   }
+  // Its plain output comes out in the current colour pair, as it did on the old screen.
+  if (owner_.owns()) owner_.write(painter_.handOver(renditionOf(picture_.colourPair)));
   owner_.lendToCommand();
   const ProgramRun run = spawnAndWait(path, argv);
   owner_.takeBackFromCommand();

@@ -35,6 +35,7 @@ class TtyTerminal : public Terminal {
   // The last picture asked for, kept so that it can be drawn again after a resize.
   struct ModelCopy {
     std::array<Cell, kRows * kColumns> cells{};
+    Cell colourPair;  // the current one, as a blank in it
     int cursorRow = 1;
     int cursorColumn = 1;
     CursorShape cursor = CursorShape::Hidden;
