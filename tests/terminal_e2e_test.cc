@@ -86,13 +86,15 @@ void expectTerminalGivenBack(PtyScreen& pty) {
 // --- The picture: glyphs and colours ---
 
 struct ColourCase {
+  const char* name;
   const char* term;
   int frameFg;  // light blue and yellow, as the terminal's palette numbers them
   int textFg;
-  bool bright;  // shown by bold on a terminal of 8 colours
+  bool bright;  // shown by bold where the terminal has no bright colours
+  bool xtermModes = true;  // an alternate screen and a keypad mode to take over
 };
 
-void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.term; }
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalE2eMainMenu : public ::testing::TestWithParam<ColourCase> {};
 
@@ -101,7 +103,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   Flight flight;
   auto pty = &flight.start({}, {{"TERM", c.term}});
   waitForMainMenu(*pty);
-  expectTakenOver(*pty);
+  if (c.xtermModes) expectTakenOver(*pty);
 
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   EXPECT_EQ(pty->row(3), frameRow("╠", "═", "╣"));
@@ -130,14 +132,18 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
-                         ::testing::Values(ColourCase{"xterm-256color", ansi::BrightBlue,
-                                                      ansi::BrightYellow, false},
-                                           ColourCase{"xterm", ansi::Blue, ansi::Yellow, true}),
-                         [](const auto& info) {
-                           return std::string(info.param.term) == "xterm" ? "EightColours"
-                                                                          : "SixteenColours";
-                         });
+// An 8-colour entry of the xterm family gets the bright colours all those emulators have,
+// as 16-colour entries do; bold would thicken the frame's lines. The Linux console's
+// entry keeps bold.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eMainMenu,
+    ::testing::Values(
+        ColourCase{"SixteenColours", "xterm-256color", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfXterm", "xterm", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfScreen", "screen", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfTheLinuxConsole", "linux", ansi::Blue, ansi::Yellow, true,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eMonochrome, OnlyTheLightBackgroundIsReversed) {
   Flight flight;
@@ -350,14 +356,27 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"CodePage437BothWays",
                   [](PtyScreen& pty) {
                     pty.sendKeys("é→Ω€½");  // → is byte 26 and € is not in the code page
+                    pty.sendKeys("²");       // what xterm's Alt-2 sends: here a character
                   },
-                  "\x82\xea\xab", 2}),
+                  "\x82\xea\xab\xfd", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
+struct CursorCase {
+  const char* name;
+  const char* term;
+  std::string f1;  // what its F1 sends, where it is not xterm's
+};
+
+void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eLineEntryCursor : public ::testing::TestWithParam<CursorCase> {};
+
+// rxvt-unicode's entry names no cursor shapes, but the emulator takes xterm's.
+TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
+  const CursorCase& c = GetParam();
   Flight flight;
-  auto pty = &flight.start();
-  openTitleEntry(*pty);
+  auto pty = &flight.start({}, {{"TERM", c.term}});
+  openTitleEntry(*pty, c.f1);
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   press(*pty, VTERM_KEY_INS);
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
@@ -369,6 +388,11 @@ TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   waitForMainMenu(*pty);
   EXPECT_FALSE(pty->cursorVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eLineEntryCursor,
+                         ::testing::Values(CursorCase{"Xterm", "xterm-256color", ""},
+                                           CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Every end gives the terminal back ---
 

@@ -171,6 +171,18 @@ std::string terminalType() {
   return name ? name : "";
 }
 
+// Whether the terminal type names an emulator of the xterm family (or a multiplexer that
+// passes on its forms). All of them draw the bright colours of SGR 90-97 and 100-107 and
+// take the cursor's shape from CSI Ps SP q, whatever their terminfo entry says.
+bool xtermFamily(std::string_view type) {
+  const std::string_view base = type.substr(0, type.find('-'));
+  for (std::string_view name : {"xterm", "rxvt", "urxvt", "st", "mlterm", "putty", "konsole",
+                                "gnome", "vte", "tmux", "screen"}) {
+    if (base == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TerminalOwner::TerminalOwner() {
@@ -187,16 +199,22 @@ TerminalOwner::TerminalOwner() {
       (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
       (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());
   const int colours = terminfo::number("colors");
-  if (settableColours && colours >= 8) colours_ = colours >= 16 ? 16 : 8;
+  const bool xterm = xtermFamily(type);
+  if (settableColours && colours >= 8) colours_ = colours >= 16 || xterm ? 16 : 8;
   hasAlternateScreen_ = !terminfo::string("smcup").empty();
   mouseOn_ = mouseReporting(true);
   cursorStyle_ = terminfo::string("Ss");
+  std::string resetCursorStyle = terminfo::string("Se");
+  if (cursorStyle_.empty() && xterm) {
+    cursorStyle_ = "\x1b[%p1%d q";
+    resetCursorStyle = "\x1b[0 q";  // the user's own shape
+  }
 
   Prepared& p = prepared;
   tcgetattr(p.input, &p.found);
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
-  p.resetCursorStyleLength = store(p.resetCursorStyle, terminfo::string("Se"));
+  p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
   p.giveBackLength =
       store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
                             terminfo::string("cnorm") + terminfo::string("rmkx") +

@@ -40,7 +40,9 @@ class TerminalOwner {
   Size size() const;
   bool hasAlternateScreen() const { return hasAlternateScreen_; }
   bool utf8() const { return utf8_; }
-  int colours() const { return colours_; }  // 0 (none), 8 or 16
+  // 0 (none), 8 or 16; 16 also for an entry of 8 in the xterm family, whose emulators all
+  // draw the bright ones (SGR 90-97 and 100-107).
+  int colours() const { return colours_; }
 
   // Sends bytes to the terminal, whole. A suspend is only ever carried out in `attend`,
   // never in the middle of them.

@@ -63,8 +63,9 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
   look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
 }
 
-// The painter's strings from the terminal's description.
-TerminalStrings terminalStrings(bool utf8) {
+// The painter's strings from the terminal's description; for `colours` beyond the entry's
+// (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
+TerminalStrings terminalStrings(bool utf8, int colours) {
   using terminfo::string;
   TerminalStrings t;
   t.cursorAddress = string("cup");
@@ -84,6 +85,11 @@ TerminalStrings terminalStrings(bool utf8) {
     t.foreground = string("setf");
     t.background = string("setb");
     t.swappedColours = true;
+  }
+  if (colours == 16 && terminfo::number("colors") < 16) {
+    t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    t.swappedColours = false;
   }
   t.lineDrawingOn = string("smacs");
   t.lineDrawingOff = string("rmacs");
@@ -114,7 +120,7 @@ bool readable(int fd, int timeoutMs) {
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.utf8())),
+      painter_(terminalStrings(owner_.utf8(), owner_.colours())),
       size_(owner_.size()),
       canHideCursor_(!terminfo::string("civis").empty()),
       lineDrawingSet_(terminfo::string("acsc")) {}
