@@ -165,15 +165,6 @@ TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
 
 // ---- a terabyte of file ----
 
-// The peak of the program's resident memory, in KiB.
-long peakMemoryKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 constexpr long kModestMemoryKib = 64 * 1024;
 
 TEST_F(AreaFilesE2e, ATerabyteAreaFileIsAMissingAreaAndTakesNoMemory) {
@@ -184,7 +175,7 @@ TEST_F(AreaFilesE2e, ATerabyteAreaFileIsAMissingAreaAndTakesNoMemory) {
   PtyScreen pty(options);
   ASSERT_TRUE(showsAt(pty, 17, 25, "HIT ANY KEY TO RETURN TO DOS"));
   EXPECT_EQ(pty.textAt(10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
-  EXPECT_LT(peakMemoryKib(pty.pid()), kModestMemoryKib);
+  EXPECT_LT(test::peakMemoryKib(pty.pid()), kModestMemoryKib);
   pty.sendKeys("x");
   EXPECT_TRUE(test::endsWithStatusZero(pty));
   EXPECT_FALSE(pty.alternateScreen());
@@ -199,12 +190,12 @@ TEST_F(AreaFilesE2e, ATerabyteModeFileIsFoundWithoutBeingRead) {
   const auto pty = start();
   pty->sendFunctionKey(2);
   ASSERT_TRUE(showsAt(*pty, 5, 5, "F1:   DESCRIPTION 2_1"));
-  const long peak = peakMemoryKib(pty->pid());
+  const long peak = test::peakMemoryKib(pty->pid());
   pty->sendFunctionKey(1);
   ASSERT_TRUE(pty->waitUntil([&] { return dir.exists("host.log"); }));
   ASSERT_TRUE(showsAt(*pty, 23, 25, "F10:  EXIT TO DOS"));
   EXPECT_EQ(dir.read("host.log"), "A2_1    .\r\n");
-  EXPECT_LT(peakMemoryKib(pty->pid()) - peak, 1024) << "the mode file was read";
+  EXPECT_LT(test::peakMemoryKib(pty->pid()) - peak, 1024) << "the mode file was read";
   pty->sendFunctionKey(10);
   EXPECT_TRUE(test::endsWithStatusZero(*pty));
 }

@@ -161,7 +161,28 @@ struct PainterCase {
   bool colour;
   int lines;
   int columns;
+  int margin = 0;  // rows above and below the picture, and columns beside it
 };
+
+// Without a clear, the cells around a picture have to be written blank.
+TerminalStrings noClearStrings() {
+  TerminalStrings t = plainStrings();
+  t.clearScreen.clear();
+  return t;
+}
+
+// The picture where `placement` puts it, on a terminal blank elsewhere.
+std::vector<TerminalCell> onTheTerminal(const std::vector<TerminalCell>& picture,
+                                        const Placement& placement) {
+  std::vector<TerminalCell> whole(placement.lines * placement.columns);
+  for (int row = 0; row < placement.height; ++row) {
+    for (int column = 0; column < placement.width; ++column) {
+      whole[(placement.top + row) * placement.columns + placement.left + column] =
+          picture[row * placement.width + column];
+    }
+  }
+  return whole;
+}
 
 void PrintTo(const PainterCase& c, std::ostream* out) {
   *out << c.name;
@@ -171,7 +192,9 @@ class PainterPictures : public ::testing::TestWithParam<PainterCase> {};
 
 TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
   const PainterCase& c = GetParam();
-  const int cells = c.lines * c.columns;
+  const Placement placement{c.lines,    c.columns,  c.margin, c.margin, c.lines - 2 * c.margin,
+                            c.columns - 2 * c.margin};
+  const int cells = placement.height * placement.width;
   Emulator terminal(c.lines, c.columns);
   terminal.feed("\x1b[31;44mleft over \x1b[5;7Hfrom before\x1b[7m");  // not known to the painter
   Painter painter(c.strings);
@@ -180,8 +203,8 @@ TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
   for (int step = 0; step < 300; ++step) {
     maker.change(picture);
     const std::pair<int, int> cursor{step % c.lines, step * 7 % c.columns};
-    terminal.feed(painter.paint(picture, c.lines, c.columns, cursor));
-    ASSERT_EQ(terminal.firstDifference(picture), "") << "step " << step;
+    terminal.feed(painter.paint(picture, placement, cursor));
+    ASSERT_EQ(terminal.firstDifference(onTheTerminal(picture, placement)), "") << "step " << step;
     ASSERT_EQ(terminal.cursor(), cursor) << "step " << step;
     if (step % 50 == 49) painter.forget();
   }
@@ -192,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(TerminalPainter, PainterPictures,
                                            PainterCase{"XtermSmall", xtermStrings(), true, 6, 13},
                                            PainterCase{"Plain", plainStrings(), true, 25, 80},
                                            PainterCase{"Monochrome", xtermStrings(), false, 25,
-                                                       80}),
+                                                       80},
+                                           PainterCase{"XtermPlaced", xtermStrings(), true, 10, 19, 2},
+                                           PainterCase{"NoClearPlaced", noClearStrings(), true, 10,
+                                                       19, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two rows of frame glyphs over blanks.

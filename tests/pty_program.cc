@@ -183,6 +183,10 @@ PtyProgram::CellLook PtyProgram::cell(int row, int column) const {
 
 void PtyProgram::resize(int rows, int columns) {
   vterm_set_size(vterm_, rows, columns);
+  resizeProgramOnly(rows, columns);
+}
+
+void PtyProgram::resizeProgramOnly(int rows, int columns) {
   winsize size = sizeOf(rows, columns);
   ioctl(master_, TIOCSWINSZ, &size);  // the program hears of it by SIGWINCH
 }

@@ -64,6 +64,7 @@ class PtyProgram {
   // Rows and columns count from 1.
   CellLook cell(int row, int column) const;
   void resize(int rows, int columns);
+  void resizeProgramOnly(int rows, int columns);
 
   // The waitpid status once the program has ended; checks without waiting.
   std::optional<int> exitStatus();

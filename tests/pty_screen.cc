@@ -148,6 +148,10 @@ void PtyScreen::resize(int rows, int columns) {
   program_.resize(rows, columns);
 }
 
+void PtyScreen::resizeProgramOnly(int rows, int columns) {
+  program_.resizeProgramOnly(rows, columns);
+}
+
 void PtyScreen::signal(int sig) { kill(program_.pid(), sig); }
 
 pid_t PtyScreen::foregroundProcessGroup() const { return tcgetpgrp(program_.master()); }

@@ -81,6 +81,9 @@ class PtyScreen {
   const std::string& output() const { return output_; }
 
   void resize(int rows, int columns);
+  // Tells the program of a size that the emulator does not take on, for sizes too large
+  // to emulate; the emulator goes on showing its corner.
+  void resizeProgramOnly(int rows, int columns);
   void signal(int sig);
   // Waits for the program to end, reading its output meanwhile; the waitpid status.
   std::optional<int> waitForExit(milliseconds timeout = kScreenTimeout);

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -597,6 +599,46 @@ TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
 }
 
+TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
+  Flight flight;
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  const long before = test::peakMemoryKib(pty->pid());
+  // Four million cells: held as cells, they would take tens of megabytes.
+  pty->resizeProgramOnly(2000, 2000);
+  pty->settle();
+  pty->sendFunctionKey(2);  // into an area and back: two more pictures
+  pty->settle();
+  pty->sendFunctionKey(10);
+  pty->settle();
+  pty->resize(25, 80);
+  waitForMainMenu(*pty);
+  EXPECT_LT(test::peakMemoryKib(pty->pid()) - before, 4 * 1024);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
+TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = MODEMENU_BINARY;
+  options.directory = flight.dir.path();
+  // Standard input, output and error, the wake-up and one file at a time; nothing inherited
+  // (a make's job-server pipes, say) takes a number below the limit.
+  options.inChild = [] {
+    close_range(3, ~0U, 0);
+    const rlimit limit{5, 5};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  };
+  PtyScreen pty(options);
+  waitForMainMenu(pty);
+  pty.resize(31, 100);
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(4, 11, 80) == frameRow("╔", "═", "╗"); }))
+      << pty.screenText();
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(pty));
+}
+
 // --- The harness itself ---
 
 TEST(TerminalE2eHarness, SeesSettingsAProgramLeavesChanged) {
@@ -831,6 +873,22 @@ TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
   waitForMainMenu(*pty);
   pty->settle();
   EXPECT_FALSE(pty->descriptorFlags() & O_NONBLOCK);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  expectTerminalGivenBack(*pty);
+}
+
+TEST(TerminalE2eHost, AHostThatKeepsTheForegroundForItselfDoesNotStrandTheMenu) {
+  Flight flight;
+  // The host becomes a process group of its own, takes the terminal's foreground and ends.
+  flight.writeHost("exec perl -MPOSIX -e '$SIG{TTOU} = q(IGNORE); setpgid(0, 0);"
+                   " tcsetpgrp(0, getpgrp()) or die; open(F, q(>ran)); close F'\n");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("ran"); }));
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->foregroundProcessGroup(), getpgid(pty->pid()));
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));
   expectTerminalGivenBack(*pty);

@@ -181,4 +181,12 @@ std::string fixture(const std::string& path) {
   return ::testing::AssertionSuccess();
 }
 
+long peakMemoryKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 }  // namespace modemenu::test

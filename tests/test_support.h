@@ -78,6 +78,9 @@ bool becomeNobody(const std::vector<gid_t>& groups = {});
 // hold one.
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);
 
+// The peak of a process's resident memory so far, in KiB; -1 where it cannot be read.
+long peakMemoryKib(pid_t pid);
+
 // The bytes of a menu file holding `submenu`: 19 lines, each ended by CR LF.
 std::string submenuBytes(const Submenu& submenu);
 // A sample area: title "AREA n", entries with mode names "An_k" and descriptions.

@@ -32,16 +32,15 @@ bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   return a == b;
 }
 
-std::string Painter::paint(const std::vector<TerminalCell>& wanted, int height, int width,
+std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placement& placement,
                            std::optional<std::pair<int, int>> cursor) {
   out_.clear();
   wanted_ = &wanted;
-  if (!known_ || height != lines_ || width != columns_) {
-    lines_ = height;
-    columns_ = width;
+  if (!known_ || placement != placement_) {
+    placement_ = placement;
     startAfresh(wanted);
   }
-  const int cells = lines_ * columns_;
+  const int cells = placement_.height * placement_.width;
   for (int index = 0; index < cells;) {
     if (looksAlike(shown_[index], wanted[index])) {
       ++index;
@@ -68,16 +67,51 @@ void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
   if (!off.empty() && strings_.attributesOff.find(off) == std::string::npos) out_ += off;
   lineDrawingOn_ = false;
   // Where erased cells take the current background, the clear already paints the
-  // background most of the picture's blanks want.
-  if (strings_.erasesInColour) setRendition(commonBlank(wanted));
+  // background most of the picture's blanks want; around a smaller picture it paints the
+  // terminal's own.
+  const bool fillsTerminal = placement_.height == placement_.lines &&
+                             placement_.width == placement_.columns;
+  if (strings_.erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
   out_ += strings_.clearScreen;
   const bool cleared = !strings_.clearScreen.empty();
   shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
                                             cleared ? *rendition_ : Rendition{}});
+  shownOutside_ = TerminalCell{U' ', false, *rendition_};
   cursor_.reset();
   if (cleared) cursor_ = Position{0, 0};
   pendingWrap_ = false;
   known_ = true;
+  if (!cleared && !fillsTerminal) blankOutside();
+}
+
+// Without a clear, the cells around the picture are written blank once, row by row.
+void Painter::blankOutside() {
+  const Placement& p = placement_;
+  auto blanks = [&](int row, int from, int to) {
+    if (from >= to) return;
+    moveTo({row, from}, true);
+    for (int column = from; column < to; ++column) {
+      if (row == p.lines - 1 && column == p.columns - 1 && strings_.autoWrap) break;
+      putGlyph(-1, shownOutside_, strings_.autoWrap);
+    }
+  };
+  for (int row = 0; row < p.lines; ++row) {
+    const bool beside = row >= p.top && row < p.top + p.height;
+    blanks(row, 0, beside ? p.left : p.columns);
+    if (beside) blanks(row, p.left + p.width, p.columns);
+  }
+}
+
+Painter::Position Painter::positionOf(int index) const {
+  return {placement_.top + index / placement_.width, placement_.left + index % placement_.width};
+}
+
+const TerminalCell& Painter::shownAt(Position at) const {
+  const Placement& p = placement_;
+  const int row = at.row - p.top;
+  const int column = at.column - p.left;
+  if (row < 0 || row >= p.height || column < 0 || column >= p.width) return shownOutside_;
+  return shown_[row * p.width + column];
 }
 
 Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
@@ -99,8 +133,8 @@ Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
 
 int Painter::paintCell(int index) {
   const TerminalCell& look = (*wanted_)[index];
-  const Position at{index / columns_, index % columns_};
-  const bool lastCell = index == lines_ * columns_ - 1;
+  const Position at = positionOf(index);
+  const bool lastCell = at.row == placement_.lines - 1 && at.column == placement_.columns - 1;
   // There a character would scroll the screen, unless wrapping waits or can be turned off.
   const bool cornerScrolls = lastCell && strings_.autoWrap && !strings_.deferredWrap;
   if (cornerScrolls && strings_.wrapOff.empty()) return 1;
@@ -132,7 +166,7 @@ int Painter::paintCell(int index) {
 // The cells from `index` on along its row that want the same blank, up to the last of them
 // that does not show it yet.
 int Painter::blankRun(int index) const {
-  const int rowEnd = (index / columns_ + 1) * columns_;
+  const int rowEnd = (index / placement_.width + 1) * placement_.width;
   int run = 0;
   for (int i = index; i < rowEnd && looksAlike((*wanted_)[i], (*wanted_)[index]); ++i) {
     if (!looksAlike(shown_[i], (*wanted_)[i])) run = i - index + 1;
@@ -184,9 +218,8 @@ void Painter::moveTo(Position target, bool glyphFollows) {
 bool Painter::fillsGap(Position target, std::string& bytes) const {
   const int gap = target.column - cursor_->column;
   if (gap <= 0 || gap > kLongestFill || !rendition_) return false;
-  const int rowStart = target.row * columns_;
   for (int column = cursor_->column; column < target.column; ++column) {
-    const TerminalCell& look = shown_[rowStart + column];
+    const TerminalCell& look = shownAt({target.row, column});
     const bool drawable = isBlank(look)
                               ? !lineDrawingOn_ &&
                                     looksAlike(TerminalCell{U' ', false, *rendition_}, look)
@@ -244,10 +277,11 @@ void Painter::setLineDrawing(bool on) {
   lineDrawingOn_ = on;
 }
 
+// `index` is the picture's cell that the glyph draws, or -1 for a cell outside it.
 void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
   appendGlyph(out_, look);
-  shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
-  if (cursor_->column + 1 < columns_) {
+  if (index >= 0) shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
+  if (cursor_->column + 1 < placement_.columns) {
     ++cursor_->column;
   } else if (wraps && strings_.deferredWrap) {
     pendingWrap_ = true;

@@ -59,9 +59,22 @@ struct TerminalStrings {
   bool utf8 = true;             // glyphs go out as UTF-8, else as single bytes
 };
 
+// Where a picture stands on the terminal: its rows and columns from `top` and `left` (from
+// 0) on a terminal of `lines` x `columns`; every cell outside it is blank.
+struct Placement {
+  int lines = 0;
+  int columns = 0;
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  bool operator==(const Placement&) const = default;
+};
+
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
 // shortest cursor move the terminal offers and drawn with the fewest attribute changes.
+// It holds cells for the picture alone, so a huge terminal costs no more than its picture.
 class Painter {
  public:
   Painter() = default;
@@ -71,10 +84,16 @@ class Painter {
   // the screen and draws it whole.
   void forget() { known_ = false; }
 
-  // The bytes that make the terminal of `lines` x `columns` show `wanted` (row by row).
-  // With `cursor` (row and column from 0) the cursor is left there; without, anywhere.
-  std::string paint(const std::vector<TerminalCell>& wanted, int lines, int columns,
+  // The bytes that make the terminal show `wanted` (row by row) where `placement` puts it,
+  // and blanks elsewhere. With `cursor` (row and column from 0, on the whole terminal) the
+  // cursor is left there; without, anywhere.
+  std::string paint(const std::vector<TerminalCell>& wanted, const Placement& placement,
                     std::optional<std::pair<int, int>> cursor);
+  // The same where `wanted` fills the whole terminal of `lines` x `columns`.
+  std::string paint(const std::vector<TerminalCell>& wanted, int lines, int columns,
+                    std::optional<std::pair<int, int>> cursor) {
+    return paint(wanted, Placement{lines, columns, 0, 0, lines, columns}, cursor);
+  }
   // The bytes that leave the terminal drawing in `rendition` with its default character
   // set, for a program that writes next.
   std::string handOver(const Rendition& rendition);
@@ -86,7 +105,10 @@ class Painter {
   };
 
   void startAfresh(const std::vector<TerminalCell>& wanted);
+  void blankOutside();
   static Rendition commonBlank(const std::vector<TerminalCell>& wanted);
+  Position positionOf(int index) const;
+  const TerminalCell& shownAt(Position at) const;
   int paintCell(int index);  // returns how many cells it painted
   int blankRun(int index) const;
   void moveTo(Position target, bool glyphFollows);
@@ -102,9 +124,9 @@ class Painter {
   TerminalStrings strings_;
   std::string out_;
   const std::vector<TerminalCell>* wanted_ = nullptr;
-  std::vector<TerminalCell> shown_;
-  int lines_ = 0;
-  int columns_ = 0;
+  std::vector<TerminalCell> shown_;  // the picture's cells as the terminal shows them
+  TerminalCell shownOutside_;        // every cell outside the picture
+  Placement placement_;
   bool known_ = false;
   // The cursor, where known; `pendingWrap`: it stands in the last column, and the next
   // character goes to the start of the next row.

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +39,7 @@ struct Prepared {
   volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  int wakeUp = -1;  // an eventfd: one descriptor, where a pipe needs two
 };
 Prepared prepared;
 // The program's own handling of Ctrl-C and Ctrl-\ while a command has them.
@@ -91,9 +92,9 @@ void giveBackAndDie(int sig) {
 
 void wake() {
   const int savedErrno = errno;
-  const char byte = 'w';
-  if (::write(prepared.wakeWrite, &byte, 1) < 0) {
-    // The pipe is full: a wake-up is already waiting.
+  const std::uint64_t one = 1;
+  if (::write(prepared.wakeUp, &one, sizeof one) < 0) {
+    // The count is at its limit: a wake-up is already waiting.
   }
   errno = savedErrno;
 }
@@ -123,30 +124,33 @@ void install(int sig, void (*handler)(int)) { setDisposition(sig, handler); }
 
 // Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back.
 // Nothing else runs during the give-back, so it is whole; SIGSEGV and SIGBUS may come from
-// an overflowed stack, so every handler runs on the alternate one.
+// an overflowed stack, so every handler runs on the alternate one. Each is set in one call,
+// which also tells what was there: an ignored signal gets its SIG_IGN back, and since all
+// are blocked meanwhile, one that came in between is dropped as ignored.
 void installFatalHandlers() {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
   sigaltstack(&stack, nullptr);
+  struct sigaction action{};
+  action.sa_handler = giveBackAndDie;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK;
   for (int sig : fatalSignals()) {
     struct sigaction found{};
-    if (sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = giveBackAndDie;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = SA_ONSTACK;
-    sigaction(sig, &action, nullptr);
-  }
-}
-
-void restoreDefaultHandlers() {
-  for (int sig : fatalSignals()) {
-    struct sigaction found{};
-    if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == giveBackAndDie) {
-      setDisposition(sig, SIG_DFL);
+    if (sigaction(sig, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
+      sigaction(sig, &found, nullptr);
     }
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The fatal handlers stay to the end: once the terminal is given back they only take the
+// signal's default action.
+void restoreDefaultHandlers() {
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) setDisposition(sig, SIG_DFL);
 }
 
@@ -219,11 +223,7 @@ TerminalOwner::TerminalOwner() {
       store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
                             terminfo::string("cnorm") + terminfo::string("rmkx") +
                             terminfo::string("rmcup"));
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    p.wakeRead = pipeEnds[0];
-    p.wakeWrite = pipeEnds[1];
-  }
+  p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
   install(SIGTSTP, noteStop);
   install(SIGCONT, noteContinue);
@@ -237,10 +237,9 @@ TerminalOwner::~TerminalOwner() {
   if (hasAlternateScreen_ && !lastWords_.empty()) write(lastWords_ + "\r\n");
   if (!hasAlternateScreen_ && !lastWords_.empty()) write("\r\n");
   restoreDefaultHandlers();
-  if (prepared.wakeRead >= 0) {
-    close(prepared.wakeRead);
-    close(prepared.wakeWrite);
-    prepared.wakeRead = prepared.wakeWrite = -1;
+  if (prepared.wakeUp >= 0) {
+    close(prepared.wakeUp);
+    prepared.wakeUp = -1;
   }
 }
 
@@ -278,14 +277,15 @@ void TerminalOwner::setCursor(CursorShape shape) {
 void TerminalOwner::beep() const { write(terminfo::string("bel")); }
 
 int TerminalOwner::keyboard() const { return prepared.input; }
-int TerminalOwner::wakeUp() const { return prepared.wakeRead; }
+int TerminalOwner::wakeUp() const { return prepared.wakeUp; }
 
 bool TerminalOwner::inForeground() const { return tcgetpgrp(prepared.input) == getpgrp(); }
 
 TerminalOwner::Change TerminalOwner::attend() {
   Prepared& p = prepared;
-  char drain[64];
-  while (p.wakeRead >= 0 && read(p.wakeRead, drain, sizeof drain) > 0) {
+  std::uint64_t count;
+  if (p.wakeUp >= 0 && read(p.wakeUp, &count, sizeof count) < 0) {
+    // Nothing was waiting.
   }
   if (lent_) return Change::None;  // a command's stops and resumes are its own
   Change change = Change::None;
@@ -371,6 +371,24 @@ std::string TerminalOwner::takeOverBytes() const {
   return bytes;
 }
 
+// A command may move the terminal's foreground to a process group of its own and end
+// without giving it back; the program would then wait for ever to be in the foreground.
+// The foreground is taken back unless job control moved it (the job was stopped and
+// continued meanwhile) and the group that holds it still has a process in it.
+void TerminalOwner::reclaimForeground(bool continuedWhileLent) {
+  const pid_t holder = tcgetpgrp(prepared.input);
+  if (holder == getpgrp()) return;
+  const bool holderGone = holder <= 0 || (kill(-holder, 0) != 0 && errno == ESRCH);
+  if (continuedWhileLent && !holderGone) return;
+  // A process outside the foreground that changes it is sent SIGTTOU unless it blocks it.
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(prepared.input, getpgrp());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void TerminalOwner::giveBack() {
   giveBackPrepared();
   ownsTerminal_ = false;
@@ -378,6 +396,7 @@ void TerminalOwner::giveBack() {
 }
 
 void TerminalOwner::lendToCommand() {
+  foregroundWhenLent_ = inForeground();
   write(mouseReporting(false) + terminfo::string("rmkx"));
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
@@ -396,6 +415,7 @@ void TerminalOwner::takeBackFromCommand() {
   sigaction(SIGQUIT, &ownQuit, nullptr);
   install(SIGTSTP, noteStop);
   lent_ = false;
+  if (foregroundWhenLent_) reclaimForeground(prepared.continued != 0);
   prepared.stopAsked = 0;
   prepared.continued = 0;
   // The modes as found, whatever the command left in them.

@@ -70,6 +70,7 @@ class TerminalOwner {
 
  private:
   bool inForeground() const;
+  void reclaimForeground(bool continuedWhileLent);
   void takeOver();
   void giveBack();
   void suspend();
@@ -80,6 +81,7 @@ class TerminalOwner {
   int colours_ = 0;
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
+  bool foregroundWhenLent_ = false;
   bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
   bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;

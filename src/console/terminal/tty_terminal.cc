@@ -162,7 +162,7 @@ void TtyTerminal::paint() {
   // A hidden cursor may stay wherever the drawing left it.
   std::optional<std::pair<int, int>> place;
   if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
-  owner_.write(painter_.paint(wanted_, size_.lines, size_.columns, place));
+  owner_.write(painter_.paint(wanted_, placement_, place));
   if (cursor != CursorShape::Hidden) owner_.setCursor(cursor);
 }
 
@@ -170,31 +170,32 @@ void TtyTerminal::layOutPicture() {
   noticeShown_ = false;
   const auto [lines, columns] = size_;
   // The picture stands in the middle of a larger terminal.
-  const int top = (lines - kRows) / 2;
-  const int left = (columns - kColumns) / 2;
-  wanted_.assign(static_cast<std::size_t>(lines * columns), blankLook());
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      wanted_[(top + row) * columns + left + column] =
-          lookOf(picture_.cells[row * kColumns + column]);
-    }
-  }
-  cursorPlace_ = {top + picture_.cursorRow - 1, left + picture_.cursorColumn - 1};
+  placement_ = {lines, columns, (lines - kRows) / 2, (columns - kColumns) / 2, kRows, kColumns};
+  wanted_.resize(static_cast<std::size_t>(kRows * kColumns));
+  for (std::size_t i = 0; i < wanted_.size(); ++i) wanted_[i] = lookOf(picture_.cells[i]);
+  cursorPlace_ = {placement_.top + picture_.cursorRow - 1,
+                  placement_.left + picture_.cursorColumn - 1};
 }
 
 void TtyTerminal::layOutSizeNotice() {
   noticeShown_ = true;
   const auto [lines, columns] = size_;
-  const int cells = lines * columns;
-  wanted_.assign(static_cast<std::size_t>(cells), blankLook());
   const int length = static_cast<int>(kSizeNotice.size());
-  // Too narrow a terminal gets the notice from its first cell on, run over several rows.
-  const int start = columns > length ? lines / 2 * columns + (columns - length) / 2 : 0;
-  for (int i = 0; i < length && start + i < cells; ++i) {
-    wanted_[start + i].glyph = static_cast<char32_t>(kSizeNotice[i]);
+  // The notice stands on the middle row; too narrow a terminal gets it from its first cell
+  // on, run over several rows.
+  if (columns > length) {
+    placement_ = {lines, columns, lines / 2, (columns - length) / 2, 1, length};
+  } else {
+    placement_ = {lines, columns, 0, 0, std::min(lines, (length + columns - 1) / columns), columns};
   }
-  const int end = std::min(start + length, cells - 1);
-  cursorPlace_ = {end / columns, end % columns};
+  const int cells = placement_.height * placement_.width;
+  wanted_.assign(static_cast<std::size_t>(cells), blankLook());
+  for (int i = 0; i < length && i < cells; ++i) {
+    wanted_[i].glyph = static_cast<char32_t>(kSizeNotice[i]);
+  }
+  // The cursor, where it cannot be hidden, stands after the notice.
+  const int end = std::min(length, lines * columns - 1);
+  cursorPlace_ = {placement_.top + end / columns, placement_.left + end % columns};
 }
 
 TerminalCell TtyTerminal::lookOf(const Cell& cell) const {

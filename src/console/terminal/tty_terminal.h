@@ -62,7 +62,8 @@ class TtyTerminal : public Terminal {
   bool noticeShown_ = false;
   bool canHideCursor_ = true;
   std::string lineDrawingSet_;  // the terminal's line-drawing glyphs (acsc)
-  std::vector<TerminalCell> wanted_;    // the whole terminal as the last paint asked for it
+  std::vector<TerminalCell> wanted_;    // the picture (or notice) as the last paint asked for it
+  Placement placement_;                 // where it stands on the terminal
   std::pair<int, int> cursorPlace_;  // where on the terminal the cursor belongs, from 0
 };
 
