@@ -187,9 +187,10 @@ TEST(InputDecoder, MetaDigitsAreAltDigitsOnlyWhenAsked) {
                                          scanKey(scan::Alt1 + 9), characterKey('\xa7')};
   const std::vector<KeyOrClick> asText = {characterKey('\xf1'), characterKey('\xfd'),
                                           characterKey('\xf8'), characterKey('\xa7')};
+  ASSERT_TRUE(terminfo::load("xterm"));
   for (bool utf8Terminal : {true, false}) {
     SCOPED_TRACE(utf8Terminal ? "UTF-8" : "Latin-1");
-    InputDecoder decoder = decoderFor("xterm", utf8Terminal);
+    InputDecoder decoder(terminfoKeys(), utf8Terminal);
     const std::string& bytes = utf8Terminal ? utf8 : latin1;
     DecodedInput alt;
     decoder.takeMetaDigitsAsAlt(true);
