@@ -1,12 +1,12 @@
-// readField over large files: one 64 MB field (plain and quoted), and 64 MB of short fields.
-// Reading the file into memory is left out of the time; the figure is the field walk's.
+// The field walk over large files: one 64 MB field (plain and quoted), and 64 MB of short
+// fields. Reading the file into memory is left out of the time; the figure is the walk's.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "console/failure.h"
-#include "console/files.h"
+#include "console/disk.h"
+#include "menufiles/fields.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -39,17 +39,11 @@ void readAllFields(benchmark::State& state, const char* name) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    TextFiles files;
-    files.openForReading(name);
+    FieldReader reader(Disk().read(name));
     state.ResumeTiming();
-    try {
-      for (;;) {
-        const std::string field = files.readField();
-        bytes += field.size();
-        ++fields;
-      }
-    } catch (const Failure&) {
-      // The end of the file.
+    while (const std::optional<std::string> field = reader.next()) {
+      bytes += field->size();
+      ++fields;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));

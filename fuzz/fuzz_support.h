@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "console/disk.h"
+#include "console/failure.h"
 #include "menufiles/submenu_file.h"
 #include "temp_dir.h"
 
@@ -57,13 +57,10 @@ inline std::string trimmedAsRead(std::string text) {
   return text;
 }
 
-// Reads an area file through the file layer, apart from the program's own console;
-// nothing when it cannot be read.
+// Reads an area file through a disk of its own; nothing when it cannot be read.
 inline std::optional<modemenu::Submenu> readArea(const std::string& fileName) {
-  modemenu::ScriptTerminal quiet;
-  modemenu::Console reader(quiet, "");
   try {
-    return modemenu::readSubmenu(reader, fileName);
+    return modemenu::readSubmenu(modemenu::Disk(), fileName);
   } catch (const modemenu::Failure&) {
     return std::nullopt;
   }

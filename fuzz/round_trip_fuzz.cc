@@ -7,8 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
-#include "console/terminal/script_terminal.h"
+#include "console/disk.h"
 #include "fuzz_support.h"
 #include "menufiles/submenu_file.h"
 
@@ -26,12 +25,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz::writeFile(kArea, bytes);
-  ScriptTerminal terminal;
-  Console console(terminal, "");
+  Disk disk;
   const std::optional<Submenu> read = fuzz::readArea(kArea);
   if (!read) return 0;
 
-  writeSubmenu(console, kArea, *read);
+  writeSubmenu(disk, kArea, *read);
   if (fuzz::readArea(kArea) != read) fuzz::fault("the fields did not read back as read");
   const std::optional<std::string> written = fuzz::readFile(kArea);
   if (bytes == fuzz::bareBytes(*read) && written != bytes) fuzz::fault("a plain file changed");
@@ -41,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ModeEntry typed{"TYPED", "A TYPED DESCRIPTION"};
   Submenu expected = *read;
   expected.entries[k - 1] = typed;
-  const Submenu saved = saveEntry(console, kArea, k, typed);
+  const Submenu saved = saveEntry(disk, kArea, k, typed);
   if (saved != expected || fuzz::readArea(kArea) != expected) {
     fuzz::fault("a save of one entry changed another field");
   }

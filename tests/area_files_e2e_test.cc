@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::PtyScreen;
 using test::TempDir;
+using test::typeEntry;
 using namespace std::chrono_literals;
 
 const std::string kArea = "SUBMENU2.DAT";
@@ -51,15 +52,6 @@ class AreaFilesE2e : public ::testing::Test {
     ASSERT_TRUE(showsAt(pty, 2, 26, "FLIGHT SIMULATOR MENU EDITOR"));
     pty.sendFunctionKey(2);
     ASSERT_TRUE(showsAt(pty, 2, 34, "EDIT AREA 2"));
-  }
-  // Entry k of the open entry editor gets a mode file name and a description.
-  static void typeEntry(PtyScreen& pty, int k, const std::string& name,
-                        const std::string& description) {
-    pty.sendFunctionKey(k);
-    ASSERT_TRUE(showsAt(pty, 23, 6, "ENTER THE F" + std::to_string(k) + " FILENAME"));
-    pty.sendKeys(name + "\r");
-    ASSERT_TRUE(showsAt(pty, 23, 18, "NEW F" + std::to_string(k) + " DESCRIPTION"));
-    pty.sendKeys(description + "\r");
   }
   // The editor shows entry k as given.
   static ::testing::AssertionResult showsEntry(PtyScreen& pty, int k, const ModeEntry& entry) {

@@ -74,8 +74,7 @@ TEST_F(E2ePaths, SaveAnywayAnsweredYesKeepsTheEntryWithoutItsModeFile) {
   ASSERT_TRUE(shows(2, 26, "FLIGHT SIMULATOR MENU EDITOR"));
   pty->sendFunctionKey(1);
   ASSERT_TRUE(shows(2, 34, "EDIT AREA 1"));
-  pty->sendFunctionKey(6);
-  pty->sendKeys("nomode\rMade later\r");
+  test::typeEntry(*pty, 6, "nomode", "Made later");
   ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
   pty->sendKeys("y");
   ASSERT_TRUE(shows(15, 5, "F6:   NOMODE"));
@@ -86,8 +85,7 @@ TEST_F(E2ePaths, SaveAnywayAnsweredYesKeepsTheEntryWithoutItsModeFile) {
 
   // The route stays until F10: a second missing mode asks again, and N leaves the first
   // save as it was.
-  pty->sendFunctionKey(7);
-  pty->sendKeys("other\rNot kept\r");
+  test::typeEntry(*pty, 7, "other", "Not kept");
   ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
   pty->sendKeys("n");
   ASSERT_TRUE(showsMainMenu());

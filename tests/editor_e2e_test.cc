@@ -81,8 +81,7 @@ TEST_F(EditorE2e, MissingModeFileOffersToSaveAnyway) {
   openEditor();
   pty->sendFunctionKey(1);
   ASSERT_TRUE(shows(2, 34, "EDIT AREA 1"));
-  pty->sendFunctionKey(6);
-  pty->sendKeys("nomode\rlater\r");
+  test::typeEntry(*pty, 6, "nomode", "later");
   ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
   EXPECT_EQ(pty->textAt(10, 9, 58), "THE MODE FILE NOMODE WAS NOT FOUND IN THE FLIGHT SIMULATOR");
   EXPECT_EQ(pty->cell(10, 23).fg, ansi::White);

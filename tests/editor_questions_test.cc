@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/text.h"
 #include "screens/screens.h"
 #include "screens/failure_screens.h"
 #include "test_support.h"
@@ -52,6 +54,24 @@ class EditorQuestions : public ::testing::Test {
     enter("New description");
   }
   std::string area1() const { return dir.read("SUBMENU1.DAT"); }
+  // For each answer Y, y, N and n to a yes/no question: a fresh run on area 1 as made,
+  // `leadUp` typed up to the question, keys the question ignores (Enter, a letter, F1
+  // and F5), the answer; then `check` looks at the run that waits after it.
+  void forEachAnswer(const std::function<void(ScriptTerminal&)>& leadUp,
+                     const std::function<void(ScriptRun<>&, bool yes)>& check) {
+    for (const char* answer : {"Y", "y", "N", "n"}) {
+      SCOPED_TRACE(answer);
+      ScriptRun each;
+      dir.write("SUBMENU1.DAT", handMadeArea1());
+      leadUp(each.terminal);
+      each.terminal.type("\rx");
+      each.terminal.feedFunctionKey(1);
+      each.terminal.feedFunctionKey(5);
+      each.terminal.type(answer);
+      ASSERT_EQ(each.run(), Outcome::Waiting);
+      check(each, upperCased(answer) == "Y");
+    }
+  }
   static std::string area1With(const ModeEntry& entry3) {
     Submenu area = test::sampleSubmenu(1);
     area.entries[2] = entry3;
@@ -86,31 +106,23 @@ TEST_F(EditorDeletion, DigitOfTheChosenEntry) {
 }
 
 TEST_F(EditorDeletion, YesDeletesAndSavesNoChangesNothing) {
-  struct Case { std::string answer; bool deleted; };
-  const Case cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"n", false}};
-  for (const Case& c : cases) {
-    ScriptRun each;
-    dir.write("SUBMENU1.DAT", handMadeArea1());
-    for (int key : {9, 1, 3}) each.terminal.feedFunctionKey(key);
-    each.terminal.type("\r");
-    // Ignored before the answer: Enter, a function key, another letter.
-    each.terminal.type("\rx");
-    each.terminal.feedFunctionKey(1);
-    each.terminal.type(c.answer);
-    ASSERT_EQ(each.run(), Outcome::Waiting) << c.answer;
-    const std::string picture = screenPicture(each.screen());
-    if (c.deleted) {
-      EXPECT_EQ(area1(), area1With({"........", ""})) << c.answer;
+  const auto leadUp = [](ScriptTerminal& terminal) {
+    for (int key : {9, 1, 3}) terminal.feedFunctionKey(key);
+    terminal.type("\r");
+  };
+  forEachAnswer(leadUp, [&](ScriptRun<>& each, bool deleted) {
+    if (deleted) {
+      EXPECT_EQ(area1(), area1With({"........", ""}));
       EXPECT_EQ(textAt(each.screen(), 9, 1, 80), "║   F3:   ........" + std::string(61, ' ') + "║");
       EXPECT_EQ(textAt(each.screen(), 10, 1, 80), "║" + std::string(78, ' ') + "║");
     } else {
-      EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
-      EXPECT_EQ(picture, fixture("editor/entry.txt")) << c.answer;
+      EXPECT_EQ(area1(), handMadeArea1());
+      EXPECT_EQ(screenPicture(each.screen()), fixture("editor/entry.txt"));
     }
     // No mode file was tested, so the route is still the main menu's.
     EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
     EXPECT_EQ(each.session.working.editedEntry, 3);
-  }
+  });
 }
 
 TEST_F(EditorDeletion, OtherKeysLeaveTheQuestionAsItIs) {
@@ -162,31 +174,25 @@ TEST_F(EditorSaveCheck, NameTheFileSystemRefusesCountsAsMissing) {
 }
 
 TEST_F(EditorSaveCheck, YesSavesAnywayNoDropsTheChangeForTheMainMenu) {
-  struct Case { std::string answer; bool saved; };
-  const Case cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"n", false}};
-  for (const Case& c : cases) {
-    ScriptRun each;
-    dir.write("SUBMENU1.DAT", handMadeArea1());
-    for (int key : {9, 1, 3}) each.terminal.feedFunctionKey(key);
-    each.terminal.type("abc\rNew description\r");
-    each.terminal.type("\rx");  // ignored
-    each.terminal.feedFunctionKey(5);
-    each.terminal.type(c.answer);
-    ASSERT_EQ(each.run(), Outcome::Waiting) << c.answer;
+  const auto leadUp = [](ScriptTerminal& terminal) {
+    for (int key : {9, 1, 3}) terminal.feedFunctionKey(key);
+    terminal.type("abc\rNew description\r");
+  };
+  forEachAnswer(leadUp, [&](ScriptRun<>& each, bool saved) {
     const ScreenModel& screen = each.screen();
-    if (c.saved) {
-      EXPECT_EQ(area1(), area1With({"ABC", "New description"})) << c.answer;
+    if (saved) {
+      EXPECT_EQ(area1(), area1With({"ABC", "New description"}));
       EXPECT_EQ(textAt(screen, 9, 5, 9), "F3:   ABC");
       EXPECT_EQ(textAt(screen, 10, 11, 15), "New description");
       EXPECT_EQ(each.session.route.run, saveAnywayRoute);
     } else {
-      EXPECT_EQ(area1(), handMadeArea1()) << c.answer;
+      EXPECT_EQ(area1(), handMadeArea1());
       EXPECT_EQ(textAt(screen, 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
       EXPECT_TRUE(coloured(screen, 1, 1, 80, pc::LightBlue, pc::Black));
       EXPECT_EQ(each.session.working.loadedSubmenu, Submenu{});
       EXPECT_EQ(each.session.route.run, missingSubmenuRoute);
     }
-  }
+  });
 }
 
 TEST_F(EditorSaveCheck, OtherKeysLeaveThePromptAsItIs) {
@@ -249,6 +255,9 @@ TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
     EXPECT_TRUE(coloured(screen, 12, 9, 62, pc::Red, pc::Black)) << c.path;
     EXPECT_TRUE(coloured(screen, 16, 25, 29, pc::LightGrey, pc::Black)) << c.path;
     EXPECT_EQ(dir.read("SUBMENU2.DAT"), before) << c.path;
+    ASSERT_TRUE(each.session.failure.has_value()) << c.path;
+    EXPECT_EQ(each.session.failure->file(), "SUBMENU2.DAT") << c.path;
+    EXPECT_EQ(each.session.failure->cause(), Cause::ReadOnly) << c.path;
 
     ScriptRun after;
     c.script(after.terminal);

@@ -61,6 +61,8 @@ TEST_F(LineEntry, EditingKeys) {
       {"del at end does nothing", typed("ab") + std::vector{Del}, "ab"},
       {"right at end appends a blank", typed("ab") + std::vector{Right, Right} + typed("c"), "ab  c"},
       {"end then type", typed("abc") + std::vector{Home, End} + typed("d"), "abcd"},
+      {"home goes to the start in overwrite", typed("abcd") + std::vector{Ins, Home} + typed("XY"), "XYcd"},
+      {"end goes past the last character", typed("abcd") + std::vector{Home, Right, End} + typed("X"), "abcdX"},
       {"esc erases the field", typed("abc") + std::vector{Esc} + typed("x"), "x"},
       {"esc returns to overwrite", typed("abc") + std::vector{Ins, Esc} + typed("xy") + std::vector{Home} + typed("z"), "zy"},
       {"ctrl-end erases to end", typed("abcdef") + std::vector{Home, Right, Right, ext(scan::CtrlEnd)}, "ab"},
@@ -87,6 +89,11 @@ TEST_F(LineEntry, BeepsForMovementKeysAndControlBytesButNotFunctionKeys) {
   enter({ext(scan::Up), ext(scan::Down), ext(scan::PgUp), ext(scan::PgDn), ext(scan::CtrlHome),
          ext(scan::altLetter('q')), characterKey(2)});
   EXPECT_EQ(terminal.beeps(), 7);
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const int before = terminal.beeps();
+    EXPECT_EQ(enter({ext(scan::altLetter(letter))}), "") << "Alt-" << letter;
+    EXPECT_EQ(terminal.beeps(), before + 1) << "Alt-" << letter;
+  }
 }
 
 TEST_F(LineEntry, EchoesInTheCurrentColourAndLeavesTheCursorWhereEnterWasPressed) {
@@ -172,6 +179,13 @@ TEST_F(LineEntry, CursorShowsAsUnderlineInOverwriteAndBlockInInsert) {
   console.moveCursor(3, 3);
   EXPECT_THROW(console.readLine(), ScriptTerminal::Exhausted);
   EXPECT_EQ(terminal.lastCursor(), CursorShape::Block);
+  for (const std::uint8_t move : {scan::Home, scan::End}) {
+    terminal.feed(ext(scan::Ins));
+    terminal.feed(ext(move));
+    console.moveCursor(3, 3);
+    EXPECT_THROW(console.readLine(), ScriptTerminal::Exhausted);
+    EXPECT_EQ(terminal.lastCursor(), CursorShape::Underline) << "Home and End end insert";
+  }
 }
 
 TEST_F(LineEntry, CtrlCWritesBreakAtTheEndOfTheFieldAndEndsTheProgram) {

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 #include <string>
 
-#include "console/console.h"
+#include "console/disk.h"
+#include "console/failure.h"
 #include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"
 #include "test_support.h"
@@ -19,16 +25,10 @@ namespace fs = std::filesystem;
 using test::submenuBytes;
 using test::TempDir;
 
-// A console of its own for each step, so that a failed read leaves nothing open for the next.
-struct Files {
-  ScriptTerminal terminal;
-  Console console{terminal, ""};
-};
-
 Submenu readBack(const TempDir& dir, const std::string& bytes) {
   dir.write("SUBMENU1.DAT", bytes);
-  Files files;
-  return readSubmenu(files.console, "SUBMENU1.DAT");
+  Disk files;
+  return readSubmenu(files, "SUBMENU1.DAT");
 }
 
 TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
@@ -36,11 +36,11 @@ TEST(MenuFilesSubmenu, WrittenWholeAndReadBackByteForByte) {
   Submenu area = test::sampleSubmenu(3);
   area.entries[4] = {std::string(DELETED_MARKER), ""};
   dir.write("SUBMENU3.DAT", std::string(500, 'x'));  // an older, longer file
-  Files files;
-  writeSubmenu(files.console, "SUBMENU3.DAT", area);
+  Disk files;
+  writeSubmenu(files, "SUBMENU3.DAT", area);
   EXPECT_EQ(dir.read("SUBMENU3.DAT"), submenuBytes(area));
-  EXPECT_EQ(readSubmenu(files.console, "SUBMENU3.DAT"), area);
-  EXPECT_EQ(readMenuTitle(files.console, "SUBMENU3.DAT"), "AREA 3");
+  EXPECT_EQ(readSubmenu(files, "SUBMENU3.DAT"), area);
+  EXPECT_EQ(readMenuTitle(files, "SUBMENU3.DAT"), "AREA 3");
 }
 
 TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
@@ -50,9 +50,9 @@ TEST(MenuFilesSubmenu, AHandMadeQuotedFieldWithACommaSurvivesASave) {
   bytes.replace(bytes.find("DESCRIPTION 1_2"), 15, "\"LEFT, THEN RIGHT\"");
   Submenu read = readBack(dir, bytes);
   ASSERT_EQ(read.entries[1].description, "LEFT, THEN RIGHT");
-  Files files;
-  writeSubmenu(files.console, "SUBMENU1.DAT", read);
-  EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), read);
+  Disk files;
+  writeSubmenu(files, "SUBMENU1.DAT", read);
+  EXPECT_EQ(readSubmenu(files, "SUBMENU1.DAT"), read);
 }
 
 // Hand-made fields that the editor could not type: each reads as the reading rules say, and
@@ -97,12 +97,12 @@ TEST_P(MenuFilesHandMade, ReadSavedAndReadAgainByteForByteAsTitleAndAsDescriptio
 
     const ModeEntry typed{"NEW", "TYPED"};
     expected.entries[1] = typed;
-    Files files;
-    EXPECT_EQ(saveEntry(files.console, "SUBMENU1.DAT", 2, typed), expected);
+    Disk files;
+    EXPECT_EQ(saveEntry(files, "SUBMENU1.DAT", 2, typed), expected);
     place = c.written;
     area.entries[1] = typed;
     EXPECT_EQ(dir.read("SUBMENU1.DAT"), submenuBytes(area));
-    EXPECT_EQ(readSubmenu(files.console, "SUBMENU1.DAT"), expected);
+    EXPECT_EQ(readSubmenu(files, "SUBMENU1.DAT"), expected);
   }
 }
 
@@ -116,31 +116,71 @@ TEST(MenuFilesSaves, EachSaveChangesOnlyItsOwnFieldsOfTheFileAsItIsNow) {
   Submenu onDisk = test::sampleSubmenu(2);
   onDisk.entries[0] = {"OTHER", "SAVED BY ANOTHER COPY"};
   dir.write("SUBMENU2.DAT", submenuBytes(onDisk));
-  Files files;
+  Disk files;
 
   const ModeEntry typed{"MINE", "  TYPED WITH END BLANKS  "};
   Submenu expected = onDisk;
   expected.entries[2] = typed;
-  EXPECT_EQ(saveEntry(files.console, "SUBMENU2.DAT", 3, typed), expected);
+  EXPECT_EQ(saveEntry(files, "SUBMENU2.DAT", 3, typed), expected);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));  // typed fields go bare
 
   expected.title = "NEW TITLE";
   expected.entries[2].description = "TYPED WITH END BLANKS";  // as the file now reads
-  EXPECT_EQ(saveTitle(files.console, "SUBMENU2.DAT", "NEW TITLE"), expected);
+  EXPECT_EQ(saveTitle(files, "SUBMENU2.DAT", "NEW TITLE"), expected);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), submenuBytes(expected));
+}
+
+// A save holds the directory's lock exclusive from its read to its write. While another
+// copy holds it, even shared, as a copy reading or saving does, the save neither reads nor
+// writes; once it is let go, the save takes the file as that copy left it.
+TEST(MenuFilesSaves, ASaveWaitsWhileAnotherCopyHoldsTheLockThenKeepsItsChange) {
+  using Save = Submenu (*)(Disk&);
+  const std::pair<const char*, Save> saves[] = {
+      {"entry", [](Disk& disk) { return saveEntry(disk, "SUBMENU4.DAT", 3, {"MINE", "TYPED"}); }},
+      {"title", [](Disk& disk) { return saveTitle(disk, "SUBMENU4.DAT", "MY TITLE"); }},
+  };
+  for (const auto& [label, save] : saves) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    const Submenu onDisk = test::sampleSubmenu(4);
+    dir.write("SUBMENU4.DAT", submenuBytes(onDisk));
+    Submenu theirs = onDisk;
+    theirs.entries[6] = {"THEIRS", "SAVED BY THE OTHER COPY"};
+    std::string seenWhileHeld;
+    Disk disk;
+    Submenu saved;
+    {
+      test::OtherCopysLock other(LOCK_SH);
+      std::thread releaser = other.releaseAfter(std::chrono::milliseconds(300), [&] {
+        seenWhileHeld = dir.read("SUBMENU4.DAT");
+        dir.write("SUBMENU4.DAT", submenuBytes(theirs));
+      });
+      saved = save(disk);
+      releaser.join();
+    }
+    EXPECT_EQ(seenWhileHeld, submenuBytes(onDisk)) << "written while the other copy held the lock";
+    Submenu expected = theirs;
+    if (std::string_view(label) == "entry") {
+      expected.entries[2] = {"MINE", "TYPED"};
+    } else {
+      expected.title = "MY TITLE";
+    }
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(dir.read("SUBMENU4.DAT"), submenuBytes(expected));
+  }
 }
 
 TEST(MenuFilesSaves, AFileThatCannotBeReadAgainIsNotWritten) {
   TempDir dir;
   const std::string shortFile = "TITLE\r\nA\r\nB\r\n";
   dir.write("SUBMENU2.DAT", shortFile);
-  Files files;
-  EXPECT_THROW(saveEntry(files.console, "SUBMENU2.DAT", 1, {"X", "Y"}), Failure);
-  Files other;
-  EXPECT_THROW(saveTitle(other.console, "SUBMENU2.DAT", "T"), Failure);
+  Disk files;
+  EXPECT_THROW(saveEntry(files, "SUBMENU2.DAT", 1, {"X", "Y"}), Failure);
+  Disk other;
+  EXPECT_THROW(saveTitle(other, "SUBMENU2.DAT", "T"), Failure);
   EXPECT_EQ(dir.read("SUBMENU2.DAT"), shortFile);
-  Files missing;
-  EXPECT_THROW(saveTitle(missing.console, "SUBMENU5.DAT", "T"), Failure);
+  Disk missing;
+  EXPECT_THROW(saveTitle(missing, "SUBMENU5.DAT", "T"), Failure);
   EXPECT_FALSE(dir.exists("SUBMENU5.DAT"));
 }
 
@@ -174,8 +214,8 @@ TEST(MenuFilesSubmenu, FieldRules) {
     EXPECT_EQ(shifted.title, "BEFORE");
     EXPECT_EQ(shifted.entries[0], (ModeEntry{"AFTER", "A1_1"}));
     EXPECT_EQ(shifted.entries[8], (ModeEntry{"DESCRIPTION 1_8", "A1_9"}));
-    Files files;
-    EXPECT_EQ(readMenuTitle(files.console, "SUBMENU1.DAT"), "BEFORE");
+    Disk files;
+    EXPECT_EQ(readMenuTitle(files, "SUBMENU1.DAT"), "BEFORE");
   }
 }
 
@@ -186,17 +226,25 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
   dir.write("EMPTY.DAT", "");
   dir.write("TITLE.DAT", "\r\n");  // one empty field
   {
-    Files files;
-    EXPECT_EQ(readMenuTitle(files.console, "EIGHTEEN.DAT"), "AREA 2");
-    EXPECT_EQ(readMenuTitle(files.console, "TITLE.DAT"), "");
+    Disk files;
+    EXPECT_EQ(readMenuTitle(files, "EIGHTEEN.DAT"), "AREA 2");
+    EXPECT_EQ(readMenuTitle(files, "TITLE.DAT"), "");
   }
   for (const char* name : {"EIGHTEEN.DAT", "EMPTY.DAT", "MISSING.DAT"}) {
-    Files files;
-    EXPECT_THROW(readSubmenu(files.console, name), Failure) << name;
+    Disk files;
+    EXPECT_THROW(readSubmenu(files, name), Failure) << name;
+  }
+  try {
+    readSubmenu(Disk(), "EIGHTEEN.DAT");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.operation(), Operation::Read);
+    EXPECT_EQ(failure.file(), "EIGHTEEN.DAT");
+    EXPECT_EQ(failure.cause(), Cause::FileEndsEarly);
+    EXPECT_STREQ(failure.what(), "reading EIGHTEEN.DAT: the file ends early");
   }
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
-    Files files;
-    EXPECT_THROW(readMenuTitle(files.console, name), Failure) << name;
+    Disk files;
+    EXPECT_THROW(readMenuTitle(files, name), Failure) << name;
   }
 }
 
@@ -219,12 +267,12 @@ TEST(MenuFilesModeFile, TestedOnTheNameExactlyAsGiven) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write(c.present, "");
-    Files files;
+    Disk files;
     if (c.passes) {
-      EXPECT_NO_THROW(testModeFile(files.console, c.tested)) << '"' << c.tested << '"';
-      EXPECT_NO_THROW(files.console.openForReading(c.present));  // the test left nothing open
+      EXPECT_NO_THROW(testModeFile(files, c.tested)) << '"' << c.tested << '"';
+      EXPECT_NO_THROW(files.testOpens(c.present));  // the test left nothing open
     } else {
-      EXPECT_THROW(testModeFile(files.console, c.tested), Failure) << '"' << c.tested << '"';
+      EXPECT_THROW(testModeFile(files, c.tested), Failure) << '"' << c.tested << '"';
     }
   }
 }
@@ -245,8 +293,8 @@ TEST(MenuFilesDemo, DemoDirectoryIsAFlyableFlightDirectory) {
   int withModeFile = 0, withoutModeFile = 0;
   for (int area = 1; area <= 7; ++area) {
     SCOPED_TRACE(submenuFileName(area));
-    Files files;
-    const Submenu submenu = readSubmenu(files.console, submenuFileName(area));
+    Disk files;
+    const Submenu submenu = readSubmenu(files, submenuFileName(area));
     EXPECT_EQ(dir.read(submenuFileName(area)), submenuBytes(submenu));
     EXPECT_FALSE(submenu.title.empty());
     EXPECT_LE(submenu.title.size(), 40u);

@@ -82,6 +82,20 @@ TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
   }
 }
 
+// However many problems or unreadable areas there are, the status is 1, as scripts test it.
+TEST(CommandLineOptions, CheckAndListExitWithZeroOrOne) {
+  for (const bool sound : {true, false}) {
+    test::TempDir dir;
+    if (sound) test::writeSampleMenus(dir);  // the mode files are missing all the same
+    for (const char* option : {"--check", "--list"}) {
+      SCOPED_TRACE(std::string(option) + (sound ? " over seven areas" : " over no area file"));
+      std::string out, err;
+      const int expected = (sound && std::string_view(option) == "--list") ? 0 : 1;
+      EXPECT_EQ(answerOption(readCommandLine({option}), out, err), expected);
+    }
+  }
+}
+
 TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   std::string out, err;
   answerOption(readCommandLine({"--help"}), out, err);

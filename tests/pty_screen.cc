@@ -220,4 +220,12 @@ std::string describeTerminalState(const termios& state) {
   return ::testing::AssertionSuccess();
 }
 
+void typeEntry(PtyScreen& pty, int k, const std::string& name, const std::string& description) {
+  pty.sendFunctionKey(k);
+  ASSERT_TRUE(showsAt(pty, 23, 6, "ENTER THE F" + std::to_string(k) + " FILENAME"));
+  pty.sendKeys(name + "\r");
+  ASSERT_TRUE(showsAt(pty, 23, 18, "NEW F" + std::to_string(k) + " DESCRIPTION"));
+  pty.sendKeys(description + "\r");
+}
+
 }  // namespace modemenu::test

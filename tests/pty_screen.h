@@ -128,5 +128,8 @@ std::string describeTerminalState(const termios& state);
 ::testing::AssertionResult showsAt(PtyScreen& pty, int row, int column, const std::string& text);
 // Waits for the program to end and checks that it ended with status 0.
 ::testing::AssertionResult endsWithStatusZero(PtyScreen& pty);
+// In the open entry editor: F`k`, then `name` and `description` each typed once its prompt
+// shows.
+void typeEntry(PtyScreen& pty, int k, const std::string& name, const std::string& description);
 
 }  // namespace modemenu::test

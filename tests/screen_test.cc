@@ -102,38 +102,35 @@ TEST(ScreenModel, WritingTheLastCellScrollsNothingUntilAnotherCharacterFollows) 
   EXPECT_EQ(firstChar(screen, 25), 'Y');  // row 25 never scrolls
 }
 
-TEST(ScreenModel, LineEndOnRow24ScrollsRowsOneTo24AndLeavesRow25) {
-  ScreenModel screen;
-  fillRowsWithLetters(screen);
-  screen.setColour(2, 1);
-  screen.moveCursor(24, 10);
-  screen.printLine("");
-  EXPECT_EQ(firstChar(screen, 1), 'B');
-  EXPECT_EQ(firstChar(screen, 23), 'X');
-  EXPECT_EQ(screen.cell(24, 1), (Cell{' ', 2, 1}));  // the new row 24 is blank in the current pair
-  EXPECT_EQ(firstChar(screen, 25), 'Y');
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 1);
-}
-
-TEST(ScreenModel, LineEndOnRow25AlsoScrollsTheTextWindow) {
-  ScreenModel screen;
-  fillRowsWithLetters(screen);
-  screen.moveCursor(25, 3);
-  screen.lineEnd();
-  EXPECT_EQ(firstChar(screen, 1), 'B');
-  EXPECT_EQ(firstChar(screen, 25), 'Y');
-  EXPECT_EQ(screen.cursorRow(), 24);
-}
-
-TEST(ScreenModel, LineEndOnRow23MovesDownWithoutScrolling) {
-  ScreenModel screen;
-  fillRowsWithLetters(screen);
-  screen.moveCursor(23, 40);
-  screen.printLine("");
-  EXPECT_EQ(firstChar(screen, 1), 'A');
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+// A line end on row 24 or 25 scrolls rows 1..24 and leaves row 25; on row 23 it only moves
+// down. Either way the cursor ends at column 1 of row 24. Both ways of ending a line agree.
+TEST(ScreenModel, LineEndScrollsRowsOneTo24OnlyFromRow24Or25) {
+  struct Case {
+    int row, column;
+    bool scrolls;
+  };
+  const Case cases[] = {{23, 40, false}, {24, 10, true}, {25, 3, true}};
+  for (const Case& c : cases) {
+    for (const bool byPrintLine : {true, false}) {
+      SCOPED_TRACE("row " + std::to_string(c.row) + (byPrintLine ? ", printLine" : ", lineEnd"));
+      ScreenModel screen;
+      fillRowsWithLetters(screen);
+      screen.setColour(2, 1);
+      screen.moveCursor(c.row, c.column);
+      if (byPrintLine) {
+        screen.printLine("");
+      } else {
+        screen.lineEnd();
+      }
+      EXPECT_EQ(firstChar(screen, 1), c.scrolls ? 'B' : 'A');
+      EXPECT_EQ(firstChar(screen, 23), c.scrolls ? 'X' : 'W');
+      // A new row 24 is blank in the current pair.
+      EXPECT_EQ(screen.cell(24, 1), c.scrolls ? (Cell{' ', 2, 1}) : (Cell{'X', 7, 0}));
+      EXPECT_EQ(firstChar(screen, 25), 'Y');
+      EXPECT_EQ(screen.cursorRow(), 24);
+      EXPECT_EQ(screen.cursorColumn(), 1);
+    }
+  }
 }
 
 TEST(ScreenModel, ALineEndingInColumn80MovesDownOneRowNotTwo) {

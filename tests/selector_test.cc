@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,15 @@ Submenu weatherArea() {
   return weather;
 }
 
+// The route in force was told what failed, on which file and why.
+void expectFailure(const Session& session, Operation operation, const std::string& file,
+                   int error) {
+  ASSERT_TRUE(session.failure.has_value());
+  EXPECT_EQ(session.failure->operation(), operation);
+  EXPECT_EQ(session.failure->file(), file);
+  EXPECT_EQ(session.failure->error(), error) << session.failure->what();
+}
+
 // ---- each screen against its picture, in both profiles ----
 
 class SelectorScreens : public ::testing::TestWithParam<ProfileCase> {
@@ -218,6 +228,7 @@ TEST_P(SelectorScreens, ModeMissing) {
   EXPECT_EQ(screenPicture(run.screen()), fixture("mode_missing.txt"));
   expectRowColours(run.screen(),
                    {{10, GetParam().red}, {12, GetParam().red}, {16, GetParam().white}});
+  expectFailure(run.session, Operation::Open, "CIRCUIT.MOD", ENOENT);
 }
 
 TEST_P(SelectorScreens, MissingSubmenu) {
@@ -227,6 +238,7 @@ TEST_P(SelectorScreens, MissingSubmenu) {
   EXPECT_EQ(screenPicture(run.screen()), fixture("missing_submenu.txt"));
   expectRowColours(run.screen(),
                    {{10, GetParam().red}, {12, GetParam().red}, {17, GetParam().white}});
+  expectFailure(run.session, Operation::Open, "SUBMENU7.DAT", ENOENT);
 }
 
 TEST_P(SelectorScreens, GeneralError) {
@@ -238,6 +250,7 @@ TEST_P(SelectorScreens, GeneralError) {
   EXPECT_EQ(screenPicture(run.screen()), fixture("general_error.txt"));
   expectRowColours(run.screen(),
                    {{10, GetParam().red}, {12, GetParam().red}, {15, GetParam().white}});
+  expectFailure(run.session, Operation::Run, "FS4", EAGAIN);
 }
 
 INSTANTIATE_TEST_SUITE_P(SelectorProfiles, SelectorScreens,

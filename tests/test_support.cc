@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -98,6 +99,24 @@ bool runningAsRoot() { return geteuid() == 0; }
 bool becomeNobody(const std::vector<gid_t>& groups) {
   return setgroups(groups.size(), groups.data()) == 0 &&
          setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+OtherCopysLock::OtherCopysLock(int operation) : fd_(::open(".", O_RDONLY | O_DIRECTORY)) {
+  EXPECT_EQ(::flock(fd_, operation), 0);
+}
+
+void OtherCopysLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::thread OtherCopysLock::releaseAfter(std::chrono::milliseconds delay,
+                                         std::function<void()> beforeRelease) {
+  return std::thread([this, delay, beforeRelease = std::move(beforeRelease)] {
+    std::this_thread::sleep_for(delay);
+    if (beforeRelease) beforeRelease();
+    release();
+  });
 }
 
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -73,6 +75,23 @@ bool runningAsRoot();
 // In a child: carries on as the ordinary user nobody, whom permissions apply to, a member
 // of `groups` only.
 bool becomeNobody(const std::vector<gid_t>& groups = {});
+
+// The lock of the current directory as another copy of the program holds it, shared or
+// exclusive (`operation`): another open of ".".
+class OtherCopysLock {
+ public:
+  explicit OtherCopysLock(int operation);
+  ~OtherCopysLock() { release(); }
+  OtherCopysLock(const OtherCopysLock&) = delete;
+  OtherCopysLock& operator=(const OtherCopysLock&) = delete;
+  void release();
+  // Lets go after `delay`, from another thread, having first run `beforeRelease` there.
+  std::thread releaseAfter(std::chrono::milliseconds delay,
+                           std::function<void()> beforeRelease = {});
+
+ private:
+  int fd_;
+};
 
 // A sparse file of `size` bytes (no block written), or false where the file system cannot
 // hold one.

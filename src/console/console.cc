@@ -164,7 +164,6 @@ std::string Console::commandTail() const {
 }
 
 void Console::endProgram() {
-  files_.discard();
   throw ProgramEnd{};
 }
 

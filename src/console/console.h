@@ -1,7 +1,7 @@
 #pragma once
 
 // The one header every screen includes: the text screen, the keyboard, line entry, the
-// pause, the text files, the command shell and the command line.
+// pause, the command shell and the command line.
 
 #include <deque>
 #include <optional>
@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "console/failure.h"
-#include "console/files.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/shell.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 
 namespace modemenu {
 
@@ -51,35 +50,10 @@ class Console final : public ShellHost {
   void pauseDroppingKey(int seconds) override;
   void beep() { terminal_.beep(); }
 
-  // Files.
-  void openForReading(std::string_view name) { files_.openForReading(name); }
-  std::string readField() { return files_.readField(); }
-  void openForWriting(std::string_view name) { files_.openForWriting(name); }
-  void writeLine(std::string_view text) { files_.writeLine(text); }
-  // A field read from a file, written so that it reads back as exactly itself.
-  void writeField(std::string_view field) { files_.writeField(field); }
-  void closeAll() { files_.closeAll(); }
-  // Closes every file without writing what is still held; never fails.
-  void discardFiles() noexcept { files_.discard(); }
-
-  // While it lives, this copy of the program holds the save lock of the current directory,
-  // so that no other copy saves or reads a menu file meanwhile. Taking it waits at most
-  // five seconds for another copy, then fails.
-  class SaveLock {
-   public:
-    explicit SaveLock(Console& console) : files_(console.files_) { files_.lockForSaving(); }
-    ~SaveLock() { files_.unlockSaving(); }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-   private:
-    TextFiles& files_;
-  };
-
   // Shell and command line.
   void runCommand(std::string_view commandLine);
   std::string commandTail() const;
-  // Closes every file and ends the program with status 0 (throws ProgramEnd).
+  // Ends the program with status 0 (throws ProgramEnd).
   [[noreturn]] void endProgram();
 
   // The model itself, for a test that changes it behind the screens' back.
@@ -105,7 +79,6 @@ class Console final : public ShellHost {
   ScreenModel screen_;
   Terminal& terminal_;
   InputQueue keys_;
-  TextFiles files_;
   std::string commandLine_;
 };
 

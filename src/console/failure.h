@@ -1,10 +1,50 @@
 #pragma once
 
+#include <exception>
+#include <string>
+#include <string_view>
+
 namespace modemenu {
 
-// Thrown by a console operation that fails. It never returns to the step that called it:
-// the driver loop catches it and hands control to the failure route in force.
-struct Failure {};
+// What a failed operation was doing.
+enum class Operation { Open, Read, Write, Lock, Run, Draw };
+
+// A reason that no errno names.
+enum class Cause {
+  None,                // the reason is the errno
+  LockNotHadInTime,    // another copy held the save lock for longer than the wait
+  LinkNotTrusted,      // a symbolic link on the way belongs to another user
+  FileTooLarge,        // over the read limit
+  FileEndsEarly,       // fewer fields than the reader asks for
+  SeveralNamesMatch,   // no exact name, and more than one entry equal without regard to case
+  NotAFile,            // a directory, a device, a pipe
+  ReadOnly,            // the owner's write bit is off
+  CommandTooLong,      // a command line over the shell's limit
+  OutOfRange,          // a row, column or colour outside the screen's ranges
+};
+
+// Thrown by an operation that fails: it never returns to the step that called it. The
+// driver loop catches it and hands control to the failure route in force, which can read
+// what failed, on which file (as the program spells it) and why.
+class Failure : public std::exception {
+ public:
+  Failure(Operation operation, std::string_view file, int error);
+  Failure(Operation operation, std::string_view file, Cause cause);
+
+  Operation operation() const { return operation_; }
+  const std::string& file() const { return file_; }
+  int error() const { return error_; }  // 0 when the cause is a named one
+  Cause cause() const { return cause_; }
+  // "reading SUBMENU1.DAT: No such file or directory", for people.
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  Operation operation_;
+  std::string file_;
+  int error_ = 0;
+  Cause cause_ = Cause::None;
+  std::string text_;
+};
 
 // Thrown by endProgram. It unwinds to the program's entry, which gives the terminal back
 // and exits with status 0; tests catch it instead of ending the process.

@@ -43,6 +43,8 @@ inline constexpr std::uint8_t ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, Ctr
 inline constexpr std::uint8_t AltF11 = 139, AltF12 = 140;
 // Alt with a letter: the scan code of the letter's key.
 std::uint8_t altLetter(char letter);  // 0 when not a letter
+// Whether `code` is the scan code of a letter's key, as altLetter gives it.
+bool isAltLetter(std::uint8_t code);
 }  // namespace scan
 
 }  // namespace modemenu

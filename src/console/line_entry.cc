@@ -19,7 +19,7 @@ bool beepsInLineEntry(std::uint8_t code) {
   if (code == scan::Up || code == scan::Down || code == scan::PgUp || code == scan::PgDn ||
       code == scan::CtrlHome)
     return true;
-  return (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50);
+  return scan::isAltLetter(code);
 }
 
 // The field being typed and where it stands on the screen. Its characters run on from the

@@ -45,13 +45,15 @@ void ScreenModel::clearScreen() {
 }
 
 void ScreenModel::setColour(int fg, int bg) {
-  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) throw Failure{};
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) throw Failure(Operation::Draw, "", Cause::OutOfRange);
   fg_ = static_cast<std::uint8_t>(fg);
   bg_ = static_cast<std::uint8_t>(bg % 8);
 }
 
 void ScreenModel::moveCursor(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) throw Failure{};
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure(Operation::Draw, "", Cause::OutOfRange);
+  }
   row_ = row;
   column_ = column;
   pendingWrap_ = false;

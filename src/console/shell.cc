@@ -1,5 +1,6 @@
 #include "console/shell.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/files.h"
+#include "console/disk.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -335,7 +336,8 @@ void runExternal(ShellHost& host, std::string_view name, std::string_view args) 
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
   switch (host.runProgram(*program, argv)) {
-    case ProgramRun::NotStarted: throw Failure{};
+    // No process could be made for it, which fork reports as EAGAIN or ENOMEM.
+    case ProgramRun::NotStarted: throw Failure(Operation::Run, name, EAGAIN);
     case ProgramRun::NotExecutable: reportBadCommand(host); break;
     case ProgramRun::Ran: break;
   }
@@ -350,7 +352,9 @@ std::optional<std::string> findProgram(std::string_view name) {
 }
 
 void runShellCommand(ShellHost& host, std::string_view commandLine) {
-  if (commandLine.size() > kMaxCommandLine) throw Failure{};
+  if (commandLine.size() > kMaxCommandLine) {
+    throw Failure(Operation::Run, commandLine.substr(0, commandLine.find(' ')), Cause::CommandTooLong);
+  }
   std::string_view line = commandLine.substr(std::min(commandLine.find_first_not_of(' '),
                                                       commandLine.size()));
   if (line.empty()) return;

@@ -7,7 +7,7 @@
 
 #include "console/keys.h"
 #include "console/process.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 
 namespace modemenu {
 

@@ -7,7 +7,7 @@ namespace {
 void drawEditorMainScreen(Session& s) {
   Console& c = s.console;
   DisplayProfile& p = s.working.profile;
-  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.red, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::EditorMain);
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
@@ -23,9 +23,9 @@ Screen editorMainScreen(Session& s) {
   WorkingVariables& w = s.working;
   drawEditorMainScreen(s);
   const int fkey = waitForFunctionKey(s);
-  if (fkey <= 7) {
+  if (fkey <= kAreaCount) {
     w.editedSubmenu = fkey;
-    w.loadedSubmenu = readSubmenu(s.console, submenuFileName(w.editedSubmenu));
+    w.loadedSubmenu = readSubmenu(s.disk, submenuFileName(w.editedSubmenu));
     return Screen{entryEditor};
   }
   if (fkey == 8) return Screen{titleEditing};

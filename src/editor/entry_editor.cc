@@ -1,6 +1,8 @@
+#include "editor/entry_editor.h"
+
 #include "console/text.h"
-#include "editor/input_rules.h"
 #include "editor/questions.h"
+#include "menufiles/fields.h"
 #include "menufiles/mode_file.h"
 #include "screens/failure_screens.h"
 #include "screens/frame.h"
@@ -20,7 +22,7 @@ void drawEntryEditor(Session& s) {
   c.moveCursor(2, centredColumn(37, submenu.title.size()));
   c.printText("EDIT ");
   c.printLine(submenu.title);
-  for (int k = 1; k <= 9; ++k) {
+  for (int k = 1; k <= kEntryCount; ++k) {
     const ModeEntry& entry = submenu.entries[k - 1];
     c.moveCursor(3 + 2 * k, 5);
     c.printKeyLabel(k, "F" + std::to_string(k) + ":   ");
@@ -52,7 +54,7 @@ std::string askFileName(Session& s, const std::string& digit) {
     if (name.size() > kModeFileNameLimit) {
       return "THE FILENAME MUST HAVE 8 CHARACTERS MAXIMUM.  TRY AGAIN...";
     }
-    if (holdsComma(name) || startsWithQuote(name)) {
+    if (typedFieldFault(name) != TypedFieldFault::None) {
       return "NO COMMAS OR LEADING QUOTES IN A FILENAME.  TRY AGAIN...";
     }
     return {};
@@ -74,9 +76,11 @@ std::string askDescription(Session& s, const std::string& digit) {
   return askUntilAccepted(s, 23, 17, ask, [](std::string& description) -> std::string_view {
     // The cut comes first, so a comma among the characters cut away is no fault.
     if (description.size() > kDescriptionLimit) description.resize(kDescriptionLimit);
-    if (holdsComma(description)) return "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION";
-    if (startsWithQuote(description)) {
-      return "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION";
+    switch (typedFieldFault(description)) {
+      case TypedFieldFault::Comma: return "NO COMMAS PLEASE.  PLEASE RE-ENTER DESCRIPTION";
+      case TypedFieldFault::LeadingQuote:
+        return "NO LEADING QUOTES PLEASE.  PLEASE RE-ENTER DESCRIPTION";
+      case TypedFieldFault::None: return {};
     }
     return {};
   });
@@ -104,18 +108,18 @@ Screen entryEditor(Session& s) {
   // From here until F10 a missing mode file, or one that cannot be opened, offers to save
   // anyway.
   s.route = Screen{saveAnywayRoute};
-  testModeFile(s.console, entry.modeFileName);
-  return saveLoadedSubmenu(s);
+  testModeFile(s.disk, entry.modeFileName);
+  saveLoadedSubmenu(s);
+  return Screen{entryEditor};
 }
 
-Screen saveLoadedSubmenu(Session& s) {
+void saveLoadedSubmenu(Session& s) {
   WorkingVariables& w = s.working;
   const ModeEntry edited = w.loadedSubmenu.entries[w.editedEntry - 1];
+  const Screen kept = installSaveFailureRoute(s);
   // The area as written, other copies' saves included, is what the editor shows next.
-  saveWithFailureRoute(s, [&] {
-    w.loadedSubmenu = saveEntry(s.console, submenuFileName(w.editedSubmenu), w.editedEntry, edited);
-  });
-  return Screen{entryEditor};
+  w.loadedSubmenu = saveEntry(s.disk, submenuFileName(w.editedSubmenu), w.editedEntry, edited);
+  s.route = kept;
 }
 
 }  // namespace modemenu

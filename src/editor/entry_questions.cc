@@ -1,4 +1,5 @@
 #include "console/text.h"
+#include "editor/entry_editor.h"
 #include "screens/screens.h"
 
 namespace modemenu {
@@ -31,7 +32,8 @@ Screen deleteConfirmation(Session& s) {
   c.printText(" ? (Y/N)");
   if (!answeredYes(s)) return Screen{entryEditor};
   w.loadedSubmenu.entries[w.editedEntry - 1] = {std::string(DELETED_MARKER), ""};
-  return saveLoadedSubmenu(s);
+  saveLoadedSubmenu(s);
+  return Screen{entryEditor};
 }
 
 Screen saveAnywayRoute(Session& s) {
@@ -53,8 +55,9 @@ Screen saveAnywayRoute(Session& s) {
   c.moveCursor(16, 9);
   c.printText("CREATE THE MODE LATER ? (Y/N)");
   c.setColour(p.textFg, p.textBg);
-  if (answeredYes(s)) return saveLoadedSubmenu(s);
-  return returnToMainMenu(s);
+  if (!answeredYes(s)) return returnToMainMenu(s);
+  saveLoadedSubmenu(s);
+  return Screen{entryEditor};
 }
 
 }  // namespace modemenu

@@ -17,7 +17,7 @@ void drawArea(Session& s, int area) {
   c.moveCursor(6, x);
   c.printLine("--------");
   c.setColour(p.green, p.black);
-  for (int k = 1; k <= 9; ++k) {
+  for (int k = 1; k <= kEntryCount; ++k) {
     c.moveCursor(2 * k + 5, x);
     c.printLine(submenu.entries[k - 1].modeFileName);
   }
@@ -46,13 +46,13 @@ Screen modeOverview(Session& s) {
   const DisplayProfile& p = w.profile;
   c.clearScreen();
   // All seven files are read before anything is drawn.
-  for (int area = 1; area <= 7; ++area) {
-    w.overview[area - 1] = readSubmenu(c, submenuFileName(area));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    w.overview[area - 1] = readSubmenu(s.disk, submenuFileName(area));
   }
   c.setColour(p.blue, p.black);
   c.moveCursor(1, 19);
   c.printText("SUBMENU PARTIAL TITLES AND INSTALLED MODES");
-  for (int area = 1; area <= 7; ++area) drawArea(s, area);
+  for (int area = 1; area <= kAreaCount; ++area) drawArea(s, area);
   c.setColour(p.white, p.black);
   c.moveCursor(25, 1);
   // 79 characters: column 80 of row 25 stays as it was.

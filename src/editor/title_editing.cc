@@ -1,5 +1,5 @@
-#include "editor/input_rules.h"
 #include "editor/questions.h"
+#include "menufiles/fields.h"
 #include "screens/failure_screens.h"
 #include "screens/screens.h"
 
@@ -17,7 +17,7 @@ int chooseArea(Session& s) {
   c.setColour(p.white, p.black);
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
-  const int fkey = waitForFunctionKey(s, 7);
+  const int fkey = waitForFunctionKey(s, kAreaCount);
   return fkey == 10 ? 0 : fkey;
 }
 
@@ -40,8 +40,12 @@ std::string askTitle(Session& s, int area) {
   };
   return askUntilAccepted(s, 22, 18, ask, [](std::string& title) -> std::string_view {
     // Both tests look at the whole text, before the cut.
-    if (holdsComma(title)) return "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE";
-    if (startsWithQuote(title)) return "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+    switch (typedFieldFault(title)) {
+      case TypedFieldFault::Comma: return "NO COMMAS ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+      case TypedFieldFault::LeadingQuote:
+        return "NO LEADING QUOTES ALLOWED.  PLEASE RE-ENTER NEW TITLE";
+      case TypedFieldFault::None: break;
+    }
     if (title.size() > kTitleLimit) title.resize(kTitleLimit);
     return {};
   });
@@ -57,7 +61,9 @@ Screen titleEditing(Session& s) {
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  saveWithFailureRoute(s, [&] { saveTitle(s.console, submenuFileName(w.editedSubmenu), title); });
+  const Screen kept = installSaveFailureRoute(s);
+  saveTitle(s.disk, submenuFileName(w.editedSubmenu), title);
+  s.route = kept;
   return returnToMainMenu(s);
 }
 

@@ -3,11 +3,17 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace modemenu {
 
-class Console;
-class TextFiles;
+class Disk;
+
+// The menu: seven areas, each in its own file holding its title and nine entries.
+inline constexpr int kAreaCount = 7;
+inline constexpr int kEntryCount = 9;
+// An area file's fields: the title, then each entry's mode file name and description.
+inline constexpr int kAreaFieldCount = 1 + 2 * kEntryCount;
 
 // The mode file name of a deleted entry.
 inline constexpr std::string_view DELETED_MARKER = "........";
@@ -26,20 +32,28 @@ struct ModeEntry {
 // One menu area: its title and its nine entries, as its file holds them.
 struct Submenu {
   std::string title;
-  std::array<ModeEntry, 9> entries;
+  std::array<ModeEntry, kEntryCount> entries;
   bool operator==(const Submenu&) const = default;
 };
+
+// The fields of an area in the order of its file.
+std::array<const std::string*, kAreaFieldCount> fieldsInFileOrder(const Submenu& area);
+std::array<std::string*, kAreaFieldCount> fieldsInFileOrder(Submenu& area);
+// The entry (1..9) that field `index` (0..18, in file order) belongs to; 0 for the title.
+inline int entryOfField(int index) { return (index + 1) / 2; }
 
 // "SUBMENU1".."SUBMENU7" for area 1..7, and the file name with ".DAT".
 std::string areaBaseName(int area);
 std::string submenuFileName(int area);
 
 // The first field of a menu file. Fails (throws Failure) when the file is missing or empty.
-std::string readMenuTitle(Console& console, std::string_view fileName);
+std::string readMenuTitle(const Disk& disk, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
-Submenu readSubmenu(Console& console, std::string_view fileName);
-// The same read without a screen, for the reports on a flight directory.
-Submenu readSubmenu(TextFiles& files, std::string_view fileName);
+Submenu readSubmenu(const Disk& disk, std::string_view fileName);
+// Every field of the file, however many it holds, for the reports on a flight directory.
+std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName);
+// The area the first 19 of `fields` make.
+Submenu areaFromFields(std::vector<std::string> fields);
 
 // The fields of an area that were typed in the editor; every other field was read from the
 // file. A typed field is written as it is (its end blanks go on the next read, as for any
@@ -50,14 +64,14 @@ struct TypedFields {
 };
 
 // The whole file, 19 fields; a failure leaves the old file as it was.
-void writeSubmenu(Console& console, std::string_view fileName, const Submenu& submenu,
+void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
                   TypedFields typed = {});
 
 // The editor's saves. Each holds the save lock from reading the file again to replacing it
 // and changes only its own fields, so that no save undoes another copy's; every other field
 // stays as the file then holds it. Each returns the area as written. A failure (the lock
 // not had in time, the file not read again, the write) leaves the file as it was.
-Submenu saveEntry(Console& console, std::string_view fileName, int entry, const ModeEntry& typed);
-Submenu saveTitle(Console& console, std::string_view fileName, const std::string& typedTitle);
+Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed);
+Submenu saveTitle(Disk& disk, std::string_view fileName, const std::string& typedTitle);
 
 }  // namespace modemenu

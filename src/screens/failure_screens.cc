@@ -1,6 +1,7 @@
 #include "screens/failure_screens.h"
 
 #include <string>
+#include <utility>
 
 #include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
@@ -72,11 +73,8 @@ Screen saveFailureScreen(Session& s) {
                                     " COULD NOT BE SAVED.  IT IS UNCHANGED.");
 }
 
-void saveWithFailureRoute(Session& s, const std::function<void()>& save) {
-  const Screen kept = s.route;
-  s.route = Screen{saveFailureScreen};
-  save();
-  s.route = kept;
+Screen installSaveFailureRoute(Session& s) {
+  return std::exchange(s.route, Screen{saveFailureScreen});
 }
 
 }  // namespace modemenu

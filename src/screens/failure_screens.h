@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "screens/screens.h"
@@ -14,8 +13,8 @@ Screen reportThenMainMenu(Session& session, std::string_view first, std::string_
 // the disk and the file on row 12, then any key and the main menu.
 Screen reportUnwrittenFile(Session& session, std::string_view what);
 
-// Runs `save`, one of the editor's saves of area editedSubmenu, with saveFailureScreen as the
-// failure route, and puts back the route that was in force.
-void saveWithFailureRoute(Session& session, const std::function<void()>& save);
+// Installs saveFailureScreen as the route for one of the editor's saves of area
+// editedSubmenu, and gives the route it replaces, which the caller puts back after the save.
+Screen installSaveFailureRoute(Session& session);
 
 }  // namespace modemenu

@@ -45,7 +45,7 @@ int centredColumn(double centre, std::size_t length) {
 void drawAreaTitles(Session& session, std::string_view f8, std::string_view f9,
                     std::string_view f10) {
   Console& c = session.console;
-  for (int area = 1; area <= 7; ++area) {
+  for (int area = 1; area <= kAreaCount; ++area) {
     c.moveCursor(3 + 2 * area, 25);
     c.printKeyLabel(area, "F" + std::to_string(area) + ":   ");
     c.printLine(session.working.menuTitles[area - 1]);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Every screen of the program, and where each hands over. A screen runs until it knows
-// what comes next and returns it (screens/session.h); none calls another from inside.
+// what comes next and returns it (screens/session.h); none calls another. A screen may end
+// with one of the shared steps (returnToMainMenu, launch, startHost), which does its work
+// and names the screen that follows; no step calls a screen either.
 //
 //   setUpProfile -> mainMenu --+-- F1..F7 -> submenuScreen -- F1..F9: the host -> mainMenu
 //                              +-- F8: the host on the last selection -> mainMenu
@@ -11,8 +13,8 @@
 //                              |                            +-- F10 -> mainMenu
 //                              +-- F10: the end
 //
-// Failure routes: a failed console operation goes to the route in force (session.route),
-// installed by the screen that knows what a failure there means.
+// Failure routes: a failed operation goes to the route in force (session.route), installed
+// by the screen that knows what a failure there means; session.failure says what failed.
 
 #include "screens/session.h"
 
@@ -38,9 +40,6 @@ Screen editorMainScreen(Session& session);
 // and description, test the mode file and save the area; an empty name asks whether to
 // delete the entry. F10 goes back to the editor main screen.
 Screen entryEditor(Session& session);
-// Writes the edited entry of loadedSubmenu to its area file, then the entry editor from its
-// top; a failed save goes to saveFailureScreen.
-Screen saveLoadedSubmenu(Session& session);
 // Over rows 23 and 24 of the entry editor: Y (either case) deletes entry editedEntry and
 // saves the area, N goes back to the entry editor with nothing changed.
 Screen deleteConfirmation(Session& session);

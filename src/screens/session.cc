@@ -16,22 +16,56 @@ StartupSettings settingsFromCommandTail(const std::string& tail) {
 }
 
 void resetSession(Session& session) {
-  session.console.discardFiles();
   // Swapped rather than assigned: assigning an empty string keeps the old one's buffer, and
   // a huge title's would then stay held beside the one read next.
   WorkingVariables fresh;
   std::swap(session.working, fresh);
 }
 
+namespace {
+
+using Role = int DisplayProfile::*;
+
+// The eight colour roles and their palette numbers in each display mode.
+constexpr Role kRoles[] = {&DisplayProfile::black, &DisplayProfile::blue,
+                           &DisplayProfile::green, &DisplayProfile::cyan,
+                           &DisplayProfile::red,   &DisplayProfile::white,
+                           &DisplayProfile::lightBlue, &DisplayProfile::yellow};
+constexpr int kColourValues[] = {0, 1, 2, 3, 4, 7, 9, 14};
+constexpr int kMonochromeValues[] = {0, 7, 7, 7, 7, 7, 7, 7};
+
+// The roles a framed screen puts in its slots textFg, textBg, frameFg and frameBg.
+struct SlotRoles {
+  Role textFg, textBg, frameFg, frameBg;
+};
+constexpr SlotRoles kSlotRoles[] = {
+    // FramedScreen::MainMenu
+    {&DisplayProfile::yellow, &DisplayProfile::black, &DisplayProfile::lightBlue,
+     &DisplayProfile::black},
+    // FramedScreen::Submenu
+    {&DisplayProfile::green, &DisplayProfile::black, &DisplayProfile::cyan,
+     &DisplayProfile::black},
+    // FramedScreen::EditorMain
+    {&DisplayProfile::green, &DisplayProfile::black, &DisplayProfile::red,
+     &DisplayProfile::black},
+};
+
+}  // namespace
+
 Screen setUpProfile(Session& session) {
   DisplayProfile& p = session.working.profile;
-  p.black = 0;
-  if (session.settings.displayMode == DisplayMode::Colour) {
-    p.blue = 1, p.green = 2, p.cyan = 3, p.red = 4, p.white = 7, p.lightBlue = 9, p.yellow = 14;
-  } else {
-    p.blue = p.green = p.cyan = p.red = p.white = p.lightBlue = p.yellow = 7;
-  }
+  const bool colour = session.settings.displayMode == DisplayMode::Colour;
+  const int* values = colour ? kColourValues : kMonochromeValues;
+  for (std::size_t i = 0; i < std::size(kRoles); ++i) p.*kRoles[i] = values[i];
   return Screen{mainMenu};
+}
+
+void setColourSlots(DisplayProfile& p, FramedScreen screen) {
+  const SlotRoles& roles = kSlotRoles[static_cast<std::size_t>(screen)];
+  p.textFg = p.*roles.textFg;
+  p.textBg = p.*roles.textBg;
+  p.frameFg = p.*roles.frameFg;
+  p.frameBg = p.*roles.frameBg;
 }
 
 Screen returnToMainMenu(Session& session) {
@@ -52,7 +86,8 @@ void runScreens(Session& session, Screen first) {
     for (Screen next = first; next.run;) {
       try {
         next = next.run(session);
-      } catch (const Failure&) {
+      } catch (const Failure& failure) {
+        session.failure = failure;
         next = session.route;
       }
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/disk.h"
+#include "console/failure.h"
 #include "menufiles/submenu_file.h"
 
 namespace modemenu {
@@ -34,38 +37,47 @@ struct DisplayProfile {
 // so none can be forgotten.
 struct WorkingVariables {
   DisplayProfile profile;
-  std::array<std::string, 7> menuTitles;
+  std::array<std::string, kAreaCount> menuTitles;
   Submenu loadedSubmenu;
   int selectedArea = 0;   // the area chosen on the main menu, 1..7
   std::string selectedMode;
   int editedSubmenu = 0;  // the area chosen in the editor, 1..7
   int editedEntry = 0;    // 1..9
-  std::array<Submenu, 7> overview;
+  std::array<Submenu, kAreaCount> overview;
   KeyName lastKey;
 };
 
 struct Session {
   Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}
   Console& console;
+  Disk disk;
   StartupSettings settings;
   WorkingVariables working;
   Screen route;  // the failure route in force
+  // The failure that the route in force was last handed: what failed, on which file, why.
+  std::optional<Failure> failure;
 };
 
 // The command-line word: a last character "3" selects version 3, a first character "M"
 // (either case) selects monochrome. `tail` is as commandTail gives it.
 StartupSettings settingsFromCommandTail(const std::string& tail);
 
-// Closes every file without writing and returns every working variable to its initial state.
+// Returns every working variable to its initial state. No file is ever left open between
+// steps, so there is none to close.
 void resetSession(Session& session);
 // Fills the colour roles for the kept display mode; the next screen is the main menu.
 Screen setUpProfile(Session& session);
+
+// The framed screens that set the four colour slots of their own.
+enum class FramedScreen { MainMenu, Submenu, EditorMain };
+// Sets the colour slots to the roles that `screen` draws its text and frame in.
+void setColourSlots(DisplayProfile& profile, FramedScreen screen);
 // resetSession, then setUpProfile.
 Screen returnToMainMenu(Session& session);
 
 // Waits at a screen driven by function keys until F1..F`last` or F10 is pressed, and gives
 // its number; every other key is passed over. Each key is kept in working.lastKey.
-int waitForFunctionKey(Session& session, int last = 9);
+int waitForFunctionKey(Session& session, int last = kEntryCount);
 
 // Runs screens from `first` until one ends the program, handing each failure to the route
 // in force. Returns when the program ends (endProgram, or a screen that returns none).

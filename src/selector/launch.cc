@@ -4,24 +4,6 @@
 #include "menufiles/mode_file.h"
 
 namespace modemenu {
-namespace {
-
-// Opens the selection file, shows the loading screen, writes the chosen mode's line and
-// closes the file; false when the file could not be opened, written or closed.
-bool writeSelectionFile(Session& s) {
-  Console& c = s.console;
-  try {
-    c.openForWriting(selectionFileName(s.settings.simulatorVersion));
-    showLoadingScreen(s);
-    c.writeLine(s.working.selectedMode + ".");
-    c.closeAll();
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 void showLoadingScreen(Session& s) {
   Console& c = s.console;
@@ -39,9 +21,15 @@ Screen startHost(Session& s) {
 Screen launch(Session& s) {
   WorkingVariables& w = s.working;
   s.route = Screen{modeMissingRoute};
-  testModeFile(s.console, w.selectedMode);
+  testModeFile(s.disk, w.selectedMode);
   w.selectedMode = blankFilled(w.selectedMode);
-  if (!writeSelectionFile(s)) return Screen{selectionFileFailureScreen};
+
+  // The selection file is opened before the loading screen and written after it.
+  s.route = Screen{selectionFileFailureScreen};
+  const WriteTarget selection = s.disk.targetForWriting(selectionFileName(s.settings.simulatorVersion));
+  showLoadingScreen(s);
+  s.disk.replace(selection, selectionLine(w.selectedMode));
+  s.route = Screen{modeMissingRoute};
   return startHost(s);
 }
 

@@ -12,11 +12,11 @@ Screen mainMenu(Session& s) {
   WorkingVariables& w = s.working;
   c.clearScreen();
   s.route = Screen{missingSubmenuRoute};
-  for (int area = 1; area <= 7; ++area) {
-    w.menuTitles[area - 1] = readMenuTitle(c, submenuFileName(area));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    w.menuTitles[area - 1] = readMenuTitle(s.disk, submenuFileName(area));
   }
   DisplayProfile& p = w.profile;
-  p.textFg = p.yellow, p.textBg = p.black, p.frameFg = p.lightBlue, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::MainMenu);
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
   c.moveCursor(2, 25);
@@ -24,7 +24,7 @@ Screen mainMenu(Session& s) {
   drawAreaTitles(s, "F8:   FLY THE LAST SELECTED MODE", "F9:   EDIT MENUS", "F10:  EXIT TO DOS");
 
   const int fkey = waitForFunctionKey(s);
-  if (fkey <= 7) {
+  if (fkey <= kAreaCount) {
     w.selectedArea = fkey;
     return Screen{submenuScreen};
   }

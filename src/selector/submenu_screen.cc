@@ -14,17 +14,17 @@ Screen submenuScreen(Session& s) {
   // Every way on from here ends the program or passes through returnToMainMenu, which reads
   // the titles afresh, so they are let go before the area is read: a huge title is then
   // held once, not twice.
-  std::array<std::string, 7>().swap(w.menuTitles);
-  w.loadedSubmenu = readSubmenu(c, submenuFileName(w.selectedArea));
+  std::array<std::string, kAreaCount>().swap(w.menuTitles);
+  w.loadedSubmenu = readSubmenu(s.disk, submenuFileName(w.selectedArea));
   DisplayProfile& p = w.profile;
-  p.textFg = p.green, p.textBg = p.black, p.frameFg = p.cyan, p.frameBg = p.black;
+  setColourSlots(p, FramedScreen::Submenu);
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
 
   const std::string& title = w.loadedSubmenu.title;
   c.moveCursor(2, centredColumn(40, title.size()));
   c.printLine(title);
-  for (int k = 1; k <= 9; ++k) {
+  for (int k = 1; k <= kEntryCount; ++k) {
     c.moveCursor(3 + 2 * k, 5);
     c.printKeyLabel(k, "F" + std::to_string(k) + ":   ");
     c.printLine(w.loadedSubmenu.entries[k - 1].description);

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/disk.h"
 #include "console/failure.h"
-#include "console/files.h"
 #include "console/shell.h"
+#include "menufiles/fields.h"
 #include "menufiles/host.h"
 #include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"
@@ -14,60 +15,41 @@
 namespace modemenu {
 namespace {
 
-constexpr int kAreas = 7;
-constexpr int kFieldsPerArea = 19;
-
-// Every field of `fileName` as the menu reads them; none when it cannot be opened.
-std::optional<std::vector<std::string>> readAllFields(TextFiles& files,
+// Every field of `fileName` as the menu reads them; none when it cannot be opened. A file
+// that opens but does not read holds no field.
+std::optional<std::vector<std::string>> readAllFields(const Disk& disk,
                                                       std::string_view fileName) {
   try {
-    files.openForReading(fileName);
-  } catch (const Failure&) {
-    return std::nullopt;
+    return readEveryField(disk, fileName);
+  } catch (const Failure& failure) {
+    if (failure.operation() == Operation::Open) return std::nullopt;
+    return std::vector<std::string>{};
   }
-  std::vector<std::string> fields;
-  try {
-    for (;;) fields.push_back(files.readField());
-  } catch (const Failure&) {
-    files.discard();
-  }
-  return fields;
 }
 
-// The area the first 19 of `fields` make, in the order of the file.
-Submenu areaOf(const std::vector<std::string>& fields) {
-  Submenu area;
-  area.title = fields[0];
-  for (int k = 1; k <= 9; ++k) {
-    area.entries[k - 1].modeFileName = fields[2 * k - 1];
-    area.entries[k - 1].description = fields[2 * k];
-  }
-  return area;
-}
-
-bool opens(TextFiles& files, std::string_view fileName) {
+// Whether `run` gets through without a failure.
+template <typename Step>
+bool succeeds(Step run) {
   try {
-    files.openForReading(fileName);
-    files.discard();
+    run();
     return true;
   } catch (const Failure&) {
     return false;
   }
 }
 
-bool modeFileExists(TextFiles& files, const std::string& modeFileName) {
-  try {
-    testModeFile(files, modeFileName);
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
+bool opens(const Disk& disk, std::string_view fileName) {
+  return succeeds([&] { disk.testOpens(fileName); });
+}
+
+bool modeFileExists(const Disk& disk, const std::string& modeFileName) {
+  return succeeds([&] { testModeFile(disk, modeFileName); });
 }
 
 // Field n (1..19) of an area file, as a reader of the file would look for it.
 std::string fieldName(int field) {
-  if (field == 1) return "the title";
-  const int entry = field / 2;
+  const int entry = entryOfField(field - 1);
+  if (entry == 0) return "the title";
   return "entry " + std::to_string(entry) + (field % 2 == 0 ? "'s mode file name"
                                                             : "'s description");
 }
@@ -105,10 +87,10 @@ bool unused(const ModeEntry& entry) {
          (entry.modeFileName.empty() && entry.description.empty());
 }
 
-void checkEntries(TextFiles& files, Problems& problems, const std::string& file,
+void checkEntries(const Disk& disk, Problems& problems, const std::string& file,
                   const Submenu& area) {
   checkLength(problems, file, "the title", area.title, kTitleLimit);
-  for (int k = 1; k <= 9; ++k) {
+  for (int k = 1; k <= kEntryCount; ++k) {
     const ModeEntry& entry = area.entries[k - 1];
     if (unused(entry)) continue;
     const std::string label = entryLabel(k);
@@ -116,74 +98,70 @@ void checkEntries(TextFiles& files, Problems& problems, const std::string& file,
                 kModeFileNameLimit);
     checkLength(problems, file, label + ": the description", entry.description,
                 kDescriptionLimit);
-    if (!modeFileExists(files, entry.modeFileName)) {
+    if (!modeFileExists(disk, entry.modeFileName)) {
       problems.add(file, label + ": the mode file " + listedField(entry.modeFileName) +
                              ".MOD is missing");
     }
   }
 }
 
-void checkArea(TextFiles& files, Problems& problems, int area) {
+void checkArea(const Disk& disk, Problems& problems, int area) {
   const std::string file = submenuFileName(area);
-  const std::optional<std::vector<std::string>> fields = readAllFields(files, file);
+  const std::optional<std::vector<std::string>> fields = readAllFields(disk, file);
   if (!fields) {
     problems.add(file, "missing, or not a file that can be read");
     return;
   }
   const int count = static_cast<int>(fields->size());
-  if (count < kFieldsPerArea) {
+  if (count < kAreaFieldCount) {
     problems.add(file, "reads short: " + std::to_string(count) + " of " +
-                           std::to_string(kFieldsPerArea) + " fields, " +
+                           std::to_string(kAreaFieldCount) + " fields, " +
                            fieldName(count + 1) + " is missing");
     return;
   }
-  if (count > kFieldsPerArea) {
+  if (count > kAreaFieldCount) {
     problems.add(file, "holds " + std::to_string(count) + " fields where " +
-                           std::to_string(kFieldsPerArea) +
+                           std::to_string(kAreaFieldCount) +
                            " belong: a comma in a field moves every later field");
   }
-  checkEntries(files, problems, file, areaOf(*fields));
+  checkEntries(disk, problems, file, areaFromFields(*fields));
 }
 
 // Whether the directory is set up for host version `version`: its host or its selection
 // file is there.
-bool versionInUse(TextFiles& files, int version) {
-  return findProgram(hostCommand(version)) || opens(files, hostCommand(version)) ||
-         opens(files, selectionFileName(version));
+bool versionInUse(const Disk& disk, int version) {
+  return findProgram(hostCommand(version)) || opens(disk, hostCommand(version)) ||
+         opens(disk, selectionFileName(version));
 }
 
-void checkHost(TextFiles& files, Problems& problems, int version) {
+void checkHost(const Disk& disk, Problems& problems, int version) {
   const std::string host = hostCommand(version);
   if (findProgram(host)) return;
-  problems.add(host, opens(files, host)
+  problems.add(host, opens(disk, host)
                          ? "the host is here but not executable (chmod +x " + host + ")"
                          : "the host is neither here nor on PATH");
 }
 
 // The mode the selection file names: its line without the full stop and the blanks that
 // fill the name.
-std::optional<std::string> selectedMode(TextFiles& files, const std::string& selection) {
-  try {
-    files.openForReading(selection);
-    std::string line = files.readField();
-    files.discard();
-    if (line.ends_with('.')) line.pop_back();
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (line.empty()) return std::nullopt;
-    return line;
-  } catch (const Failure&) {
-    files.discard();
+std::optional<std::string> selectedMode(const Disk& disk, const std::string& selection) {
+  std::optional<std::string> line;
+  if (!succeeds([&] { line = FieldReader(disk.read(selection)).next(); }) || !line) {
     return std::nullopt;
   }
+  if (line->ends_with('.')) line->pop_back();
+  line->erase(line->find_last_not_of(' ') + 1);
+  if (line->empty()) return std::nullopt;
+  return line;
 }
 
-void checkSelection(TextFiles& files, Problems& problems, int version) {
+void checkSelection(const Disk& disk, Problems& problems, int version) {
   const std::string selection = selectionFileName(version);
-  if (!opens(files, selection)) return;
-  const std::optional<std::string> mode = selectedMode(files, selection);
+  if (!opens(disk, selection)) return;
+  const std::optional<std::string> mode = selectedMode(disk, selection);
   if (!mode) {
     problems.add(selection, "names no mode");
-  } else if (!modeFileExists(files, *mode)) {
+  } else if (!modeFileExists(disk, *mode)) {
     problems.add(selection, "names the mode " + listedField(*mode) + ", whose file " +
                                 listedField(*mode) + ".MOD is missing");
   }
@@ -192,40 +170,37 @@ void checkSelection(TextFiles& files, Problems& problems, int version) {
 }  // namespace
 
 int checkFlightDirectory(std::string& out) {
-  TextFiles files;
+  const Disk disk;
   Problems problems(out);
-  for (int area = 1; area <= kAreas; ++area) checkArea(files, problems, area);
-  const bool anyInUse = versionInUse(files, 3) || versionInUse(files, 4);
+  for (int area = 1; area <= kAreaCount; ++area) checkArea(disk, problems, area);
+  const bool anyInUse = versionInUse(disk, 3) || versionInUse(disk, 4);
   for (const int version : {3, 4}) {
     // A directory that shows no sign of either version is checked for the default one.
-    if (versionInUse(files, version) || (!anyInUse && version == 4)) {
-      checkHost(files, problems, version);
+    if (versionInUse(disk, version) || (!anyInUse && version == 4)) {
+      checkHost(disk, problems, version);
     }
-    checkSelection(files, problems, version);
+    checkSelection(disk, problems, version);
   }
   return problems.count();
 }
 
 int listFlightDirectory(std::string& out, std::string& err) {
-  TextFiles files;
+  const Disk disk;
   int unreadable = 0;
-  for (int area = 1; area <= kAreas; ++area) {
+  for (int area = 1; area <= kAreaCount; ++area) {
     const std::string file = submenuFileName(area);
     Submenu submenu;
-    try {
-      submenu = readSubmenu(files, file);
-    } catch (const Failure&) {
-      files.discard();
+    if (!succeeds([&] { submenu = readSubmenu(disk, file); })) {
       err += "modemenu: " + file + " does not read whole; see 'modemenu --check'\n";
       ++unreadable;
       continue;
     }
-    for (int k = 1; k <= 9; ++k) {
+    for (int k = 1; k <= kEntryCount; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
       out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
              std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
              listedField(entry.description) + '\t' +
-             (modeFileExists(files, entry.modeFileName) ? "yes" : "no") + '\n';
+             (modeFileExists(disk, entry.modeFileName) ? "yes" : "no") + '\n';
     }
   }
   return unreadable;

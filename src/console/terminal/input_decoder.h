@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 
 namespace modemenu {
 

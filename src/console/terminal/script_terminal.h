@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 
 namespace modemenu {
 

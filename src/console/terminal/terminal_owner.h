@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 
 namespace modemenu {
 

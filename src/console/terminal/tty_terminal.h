@@ -7,7 +7,7 @@
 
 #include "console/terminal/input_decoder.h"
 #include "console/terminal/painter.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal.h"
 #include "console/terminal/terminal_owner.h"
 
 namespace modemenu {

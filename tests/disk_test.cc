@@ -1,7 +1,10 @@
-// The text files: the field rules on hand-made bytes, the name lookup of the old file
-// system, and the writing of a file as a whole with the old file kept on every failure.
+// The disk: the name lookup of the old file system, files read whole, the writing of a
+// file as a whole with the old file kept on every failure, the lock that copies share, and
+// the cause that every failure carries.
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,12 +21,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/failure.h"
-#include "console/files.h"
+#include "console/disk.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -31,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::OtherCopysLock;
 using test::ScopedUmask;
 using test::TempDir;
 
@@ -56,115 +61,57 @@ struct stat statusOf(const std::string& name) {
   return status;
 }
 
-// ---------------------------------------------------------------------------------------
-// Fields
+// Replaces `name` whole with `bytes`, as every save does.
+void replaceWhole(const Disk& disk, std::string_view name, std::string_view bytes) {
+  disk.replace(disk.targetForWriting(name), bytes);
+}
 
-struct FieldCase {
-  const char* label;
-  std::string bytes;
-  std::vector<std::string> fields;  // every field, after which nothing but blanks is left
-};
-
-class FieldRules : public ::testing::TestWithParam<FieldCase> {};
-
-TEST_P(FieldRules, SplitsBytesIntoFieldsAndFailsAtTheEnd) {
-  TempDir dir;
-  dir.write("F.DAT", GetParam().bytes);
-  TextFiles files;
-  files.openForReading("F.DAT");
-  for (const std::string& expected : GetParam().fields) {
-    EXPECT_EQ(files.readField(), expected);
+// Whether `step` fails, and with what: the operation, the file as named, the reason.
+template <typename Step>
+testing::AssertionResult failsWith(Step step, Operation operation, std::string_view file,
+                                   std::variant<int, Cause> reason) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    const bool same = failure.operation() == operation && failure.file() == file &&
+                      (std::holds_alternative<int>(reason)
+                           ? failure.error() == std::get<int>(reason)
+                           : failure.cause() == std::get<Cause>(reason));
+    if (same) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "failed otherwise: " << failure.what();
   }
-  EXPECT_THROW(files.readField(), Failure);
+  return testing::AssertionFailure() << "did not fail";
 }
 
-const FieldCase kFieldCases[] = {
-    {"BlanksAroundUnquoted", "  ABC  ,DEF", {"ABC", "DEF"}},
-    {"EmptyFile", "", {}},
-    {"EmptyLine", "\r\n", {""}},
-    {"EmptyLineAfterLineEnd", "A\r\n\r\nB", {"A", "", "B"}},
-    {"BlanksOnlyLine", "   \r\nX", {"", "X"}},
-    {"OnlyBlanksBeforeEnd", "A\r\n    ", {"A"}},
-    {"EmptyFieldsBetweenCommas", "A,,B,", {"A", "", "B"}},
-    {"LineFeedOnlyLinesRunOn", "T\nU\nV,W\n", {"TUV", "W"}},
-    {"LineFeedStartsField", "A,\nB\r\n", {"A", "B"}},
-    {"CarriageReturnAfterLineFeedIsKept", "A\n\rB,C", {"A\rB", "C"}},
-    {"CarriageReturnWithoutLineFeed", "A\rB\r\r\nC", {"A", "B", "", "C"}},
-    {"EndOfFileByteEndsFile", "A\r\n\x1a" "B\r\n", {"A"}},
-    {"EndOfFileByteInsideField", "AB\x1a" "CD", {"AB"}},
-    {"NulDropped", "A\0B,\"C\0D\"\r\n\0\r\n"s, {"AB", "CD", ""}},
-    {"QuotedAcrossLineEnds", "\"A,\r\nB\"  ,C\r\n", {"A,\r\nB", "C"}},
-    {"QuotedThenLineEnd", "\"X\"  \r\nY", {"X", "Y"}},
-    {"QuotedThenCarriageReturnAlone", "\"X\"\rY", {"X", "Y"}},
-    {"QuotedThenOtherByte", "\"X\"Y,Z", {"X", "Y", "Z"}},
-    {"QuotedKeepsBlanksAndTabs", "  \" \tA \" , B", {" \tA ", "B"}},
-    {"QuotedRunsToEnd", "\"AB\r\nC", {"AB\r\nC"}},
-    {"QuotedEndedByEndOfFileByte", "\"AB\x1a" "CD\"", {"AB"}},
-    {"QuoteInsideUnquoted", "AB\"C\",D", {"AB\"C\"", "D"}},
-    {"TabsTrimmedAtStartOnly", "\t A \t ,\t\r\n", {"A \t", ""}},
-};
+// The descriptors this process holds open.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, FieldRules, ::testing::ValuesIn(kFieldCases),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-TEST(FilesReading, FieldsHaveNoLengthLimit) {
+// Every operation takes its file whole in one call, so none leaves a file open, whether it
+// succeeds or fails; a save lock holds only the directory, and only while it lives.
+TEST(FilesOpen, NoOperationLeavesAFileOpen) {
   TempDir dir;
-  std::string longField;
-  for (int i = 0; i < 200000; ++i) longField += "ABCDEFGHI\n";
-  dir.write("BIG.DAT", longField + ",END");
-  longField.erase(std::remove(longField.begin(), longField.end(), '\n'), longField.end());
-  TextFiles files;
-  files.openForReading("BIG.DAT");
-  EXPECT_EQ(files.readField(), longField);
-  EXPECT_EQ(files.readField(), "END");
-}
-
-TEST(FilesReading, NeedsAFileOpenForReading) {
-  TempDir dir;
-  dir.write("A.DAT", "X\r\n");
-  TextFiles files;
-  EXPECT_THROW(files.readField(), Failure);
-  EXPECT_THROW(files.writeLine("X"), Failure);
-  files.openForReading("A.DAT");
-  EXPECT_THROW(files.writeLine("X"), Failure);
-  files.closeAll();
-  EXPECT_THROW(files.readField(), Failure);
-  files.openForWriting("A.DAT");
-  EXPECT_THROW(files.readField(), Failure);
-  files.discard();
-  files.closeAll();  // with nothing open: nothing happens
-  EXPECT_EQ(dir.read("A.DAT"), "X\r\n");
-}
-
-TEST(FilesReading, AnotherOpenFailsAndLeavesTheOpenFileAsItWas) {
-  for (bool firstWrites : {false, true}) {
-    for (bool secondWrites : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "first writes " << firstWrites << ", second writes "
-                                      << secondWrites);
-      TempDir dir;
-      dir.write("A.DAT", "ONE,TWO\r\n");
-      dir.write("B.DAT", "B\r\n");
-      TextFiles files;
-      if (firstWrites) {
-        files.openForWriting("A.DAT");
-        files.writeLine("NEW");
-      } else {
-        files.openForReading("A.DAT");
-        EXPECT_EQ(files.readField(), "ONE");
-      }
-      if (secondWrites) {
-        EXPECT_THROW(files.openForWriting("B.DAT"), Failure);
-      } else {
-        EXPECT_THROW(files.openForReading("B.DAT"), Failure);
-      }
-      if (!firstWrites) {
-        EXPECT_EQ(files.readField(), "TWO");
-      }
-      files.closeAll();
-      EXPECT_EQ(dir.read("A.DAT"), firstWrites ? "NEW\r\n" : "ONE,TWO\r\n");
-      EXPECT_EQ(dir.read("B.DAT"), "B\r\n");
-    }
+  dir.write("A.DAT", "ONE,TWO\r\n");
+  const Disk disk;
+  const std::size_t before = openDescriptors();
+  EXPECT_EQ(disk.read("A.DAT"), "ONE,TWO\r\n");
+  disk.testOpens("A.DAT");
+  EXPECT_THROW(disk.read("MISSING.DAT"), Failure);
+  const WriteTarget target = disk.targetForWriting("B.DAT");
+  EXPECT_EQ(openDescriptors(), before) << "a target holds no descriptor";
+  disk.replace(target, "B\r\n");
+  const WriteTarget swapped = disk.targetForWriting("B.DAT");
+  fs::remove("B.DAT");
+  fs::create_directory("B.DAT");
+  EXPECT_THROW(disk.replace(swapped, "X\r\n"), Failure);
+  {
+    Disk saving;
+    const Disk::SaveLock lock(saving, "A.DAT");
+    EXPECT_EQ(openDescriptors(), before + 1) << "the locked directory";
   }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,28 +121,22 @@ TEST(FilesNames, ExactSpellingWinsAndSeveralCaseBlindMatchesAreInvalid) {
   TempDir dir;
   dir.write("MENU.DAT", "UPPER");
   dir.write("menu.dat", "LOWER");
-  TextFiles files;
-  files.openForReading("menu.dat");
-  EXPECT_EQ(files.readField(), "LOWER");
-  files.closeAll();
-  files.openForReading("MENU.DAT");
-  EXPECT_EQ(files.readField(), "UPPER");
-  files.closeAll();
-  EXPECT_THROW(files.openForReading("Menu.Dat"), Failure);
-  EXPECT_THROW(files.openForWriting("Menu.Dat"), Failure);
+  const Disk disk;
+  EXPECT_EQ(disk.read("menu.dat"), "LOWER");
+  EXPECT_EQ(disk.read("MENU.DAT"), "UPPER");
+  EXPECT_TRUE(failsWith([&] { disk.read("Menu.Dat"); }, Operation::Open, "Menu.Dat",
+                        Cause::SeveralNamesMatch));
+  EXPECT_TRUE(failsWith([&] { disk.targetForWriting("Menu.Dat"); }, Operation::Open,
+                        "Menu.Dat", Cause::SeveralNamesMatch));
   EXPECT_EQ(entries(), (std::vector<std::string>{"MENU.DAT", "menu.dat"}));
 }
 
 TEST(FilesNames, CaseBlindMatchIsReadAndWrittenUnderItsOwnSpelling) {
   TempDir dir;
   dir.write("SUBMENU1.DAT", "OLD\r\n");
-  TextFiles files;
-  files.openForReading("submenu1.dat");
-  EXPECT_EQ(files.readField(), "OLD");
-  files.closeAll();
-  files.openForWriting("SubMenu1.Dat");
-  files.writeLine("NEW");
-  files.closeAll();
+  const Disk disk;
+  EXPECT_EQ(disk.read("submenu1.dat"), "OLD\r\n");
+  replaceWhole(disk, "SubMenu1.Dat", "NEW\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"SUBMENU1.DAT"});
   EXPECT_EQ(dir.read("SUBMENU1.DAT"), "NEW\r\n");
 }
@@ -208,21 +149,21 @@ TEST(FilesNames, AnExactNameIsTakenEvenWhenItCannotBeReadAndNeedsNoListing) {
   fs::create_symlink("GONE.DAT", "MENU.DAT");
   fs::create_directory("AREA.DAT");
   dir.write("area.dat", "LOWER");
-  TextFiles files;
-  EXPECT_THROW(files.openForReading("MENU.DAT"), Failure) << "a dangling link";
-  EXPECT_THROW(files.openForReading("AREA.DAT"), Failure) << "a directory";
+  const Disk disk;
+  EXPECT_TRUE(failsWith([&] { disk.testOpens("MENU.DAT"); }, Operation::Open, "MENU.DAT",
+                        ENOENT)) << "a dangling link";
+  EXPECT_TRUE(failsWith([&] { disk.read("AREA.DAT"); }, Operation::Open, "AREA.DAT",
+                        Cause::NotAFile)) << "a directory";
 
   dir.write("SUBMENU1.DAT", "TITLE");
   // A directory that may be searched but not listed: only exact names can be found there.
   fs::permissions(dir.path(), fs::perms::owner_exec | fs::perms::group_exec |
                                   fs::perms::others_exec);
   auto exactOnly = [] {
-    TextFiles files;
-    files.openForReading("SUBMENU1.DAT");
-    const bool exactRead = files.readField() == "TITLE";
-    files.closeAll();
+    const Disk disk;
+    const bool exactRead = disk.read("SUBMENU1.DAT") == "TITLE";
     try {
-      files.openForReading("submenu1.dat");
+      disk.testOpens("submenu1.dat");
       return false;
     } catch (const Failure&) {
       return exactRead;
@@ -258,17 +199,15 @@ TEST(FilesNames, InvalidOrUnusableNamesFailToOpen) {
       {"missing", "MISSING.DAT", false},
   };
   const std::vector<std::string> before = entries();
-  TextFiles files;
+  const Disk disk;
   for (const BadName& bad : names) {
     SCOPED_TRACE(bad.label);
-    EXPECT_THROW(files.openForReading(bad.name), Failure);
+    EXPECT_THROW(disk.testOpens(bad.name), Failure);
+    EXPECT_THROW(disk.read(bad.name), Failure);
     if (bad.failsForWriting) {
-      EXPECT_THROW(files.openForWriting(bad.name), Failure);
+      EXPECT_THROW(disk.targetForWriting(bad.name), Failure);
     }
-    // Nothing is left open by the failed opening.
-    files.openForReading("A.DAT");
-    EXPECT_EQ(files.readField(), "A");
-    files.closeAll();
+    EXPECT_EQ(disk.read("A.DAT"), "A\r\n");
   }
   EXPECT_EQ(entries(), before);
   EXPECT_TRUE(fs::is_directory("SUB"));
@@ -277,17 +216,13 @@ TEST(FilesNames, InvalidOrUnusableNamesFailToOpen) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-TEST(FilesWriting, NewFileHoldsExactlyTheLinesEachEndedByCarriageReturnLineFeed) {
+TEST(FilesWriting, NewFileHoldsExactlyTheBytesGiven) {
   TempDir dir;
   ScopedUmask mask(022);
-  TextFiles files;
-  files.openForWriting("NEW.DAT");
-  EXPECT_FALSE(dir.exists("NEW.DAT"));  // nothing is written before closeAll
-  files.writeLine("TITLE");
-  files.writeLine("");
-  files.writeLine(" A,\"B\" ");
-  files.writeLine("\0\x1a"s);
-  files.closeAll();
+  const Disk disk;
+  const WriteTarget target = disk.targetForWriting("NEW.DAT");
+  EXPECT_FALSE(dir.exists("NEW.DAT"));  // nothing is written before the replacement
+  disk.replace(target, "TITLE\r\n\r\n A,\"B\" \r\n\0\x1a\r\n"s);
   EXPECT_EQ(dir.read("NEW.DAT"), "TITLE\r\n\r\n A,\"B\" \r\n\0\x1a\r\n"s);
   EXPECT_EQ(entries(), std::vector<std::string>{"NEW.DAT"});
   EXPECT_EQ(statusOf("NEW.DAT").st_mode & 07777, 0644u);
@@ -301,11 +236,10 @@ TEST(FilesWriting, ReplacesALongerFileWholeKeepingItsPermissionsAndOwner) {
     ASSERT_EQ(chown("OLD.DAT", kNobody, kNobody), 0);
   }
   const struct stat before = statusOf("OLD.DAT");
-  TextFiles files;
-  files.openForWriting("OLD.DAT");
-  files.writeLine("X");
+  const Disk disk;
+  const WriteTarget target = disk.targetForWriting("OLD.DAT");
   EXPECT_EQ(dir.read("OLD.DAT"), std::string(1000, 'O'));
-  files.closeAll();
+  disk.replace(target, "X\r\n");
   EXPECT_EQ(dir.read("OLD.DAT"), "X\r\n");
   const struct stat after = statusOf("OLD.DAT");
   EXPECT_EQ(after.st_mode & 07777, 0640u);
@@ -319,10 +253,7 @@ TEST(FilesWriting, SymbolicLinkIsWrittenThroughAndKept) {
   fs::create_directory("real");
   dir.write("real/T.DAT", "OLD\r\n");
   fs::create_symlink("real/T.DAT", "LINK.DAT");
-  TextFiles files;
-  files.openForWriting("link.dat");
-  files.writeLine("NEW");
-  files.closeAll();
+  replaceWhole(Disk(), "link.dat", "NEW\r\n");
   EXPECT_TRUE(fs::is_symlink("LINK.DAT"));
   EXPECT_EQ(fs::read_symlink("LINK.DAT"), "real/T.DAT");
   EXPECT_EQ(dir.read("real/T.DAT"), "NEW\r\n");
@@ -335,10 +266,7 @@ TEST(FilesWriting, HardLinkedFileIsRewrittenInPlaceForBothNames) {
   dir.write("A.DAT", std::string(500, 'O'));
   ASSERT_EQ(link("A.DAT", "B.DAT"), 0);
   const ino_t inode = statusOf("A.DAT").st_ino;
-  TextFiles files;
-  files.openForWriting("A.DAT");
-  files.writeLine("SHORT");
-  files.closeAll();
+  replaceWhole(Disk(), "A.DAT", "SHORT\r\n");
   EXPECT_EQ(dir.read("A.DAT"), "SHORT\r\n");
   EXPECT_EQ(dir.read("B.DAT"), "SHORT\r\n");
   EXPECT_EQ(statusOf("A.DAT").st_ino, inode);
@@ -351,34 +279,24 @@ TEST(FilesWriting, ReadOnlyFileFailsAtOnceAndStaysAsItWas) {
   dir.write("RO.DAT", "KEEP\r\n");
   ASSERT_EQ(chmod("RO.DAT", 0444), 0);
   fs::create_symlink("RO.DAT", "LINK.DAT");
-  TextFiles files;
-  EXPECT_THROW(files.openForWriting("RO.DAT"), Failure);
-  EXPECT_THROW(files.openForWriting("LINK.DAT"), Failure);
-  EXPECT_THROW(files.writeLine("X"), Failure);  // nothing is open
-  files.closeAll();
+  const Disk disk;
+  EXPECT_TRUE(failsWith([&] { disk.targetForWriting("RO.DAT"); }, Operation::Open, "RO.DAT",
+                        Cause::ReadOnly));
+  EXPECT_TRUE(failsWith([&] { disk.targetForWriting("LINK.DAT"); }, Operation::Open,
+                        "LINK.DAT", Cause::ReadOnly));
   EXPECT_EQ(dir.read("RO.DAT"), "KEEP\r\n");
   EXPECT_EQ(statusOf("RO.DAT").st_mode & 07777, 0444u);
 }
 
-TEST(FilesWriting, DiscardLeavesEverythingUntouched) {
+TEST(FilesWriting, ATargetNeverReplacedLeavesEverythingUntouched) {
   TempDir dir;
   dir.write("A.DAT", "OLD\r\n");
-  TextFiles files;
-  files.openForWriting("A.DAT");
-  files.writeLine("NEW");
-  files.discard();
-  files.openForWriting("N.DAT");
-  files.writeLine("NEW");
-  files.discard();
-  {
-    TextFiles dropped;
-    dropped.openForWriting("A.DAT");
-    dropped.writeLine("NEW");
-  }
+  const Disk disk;
+  disk.targetForWriting("A.DAT");
+  disk.targetForWriting("N.DAT");
   EXPECT_EQ(dir.read("A.DAT"), "OLD\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"A.DAT"});
-  files.openForReading("A.DAT");  // the discarded file is no longer open
-  EXPECT_EQ(files.readField(), "OLD");
+  EXPECT_EQ(disk.read("A.DAT"), "OLD\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -402,15 +320,13 @@ TEST(FilesWriteFailure, SizeLimitLeavesTheOldFileByteForByte) {
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = 4096;
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-      TextFiles files;
-      files.openForWriting("MENU.DAT");
-      files.writeLine(std::string(10000, 'N'));
-      try {
-        files.closeAll();
+      const Disk disk;
+      const WriteTarget target = disk.targetForWriting("MENU.DAT");
+      if (!failsWith([&] { disk.replace(target, std::string(10000, 'N') + "\r\n"); },
+                     Operation::Write, "MENU.DAT", EFBIG)) {
         return false;
-      } catch (const Failure&) {
       }
-      files.openForReading("MENU.DAT");  // the failed file was closed
+      disk.testOpens("MENU.DAT");
       return true;
     }));
     EXPECT_EQ(dir.read("MENU.DAT"), old);
@@ -431,20 +347,46 @@ TEST(FilesWriteFailure, ReadOnlyDirectoryRewritesExistingFileInPlace) {
   const ino_t inode = statusOf("MENU.DAT").st_ino;
   EXPECT_TRUE(inChild([] {
     if (runningAsRoot() && !becomeNobody()) return false;
-    TextFiles files;
-    try {
-      files.openForWriting("NEW.DAT");
+    const Disk disk;
+    if (!failsWith([&] { disk.targetForWriting("NEW.DAT"); }, Operation::Open, "NEW.DAT",
+                   EACCES)) {
       return false;
-    } catch (const Failure&) {
     }
-    files.openForWriting("MENU.DAT");
-    files.writeLine("NEW");
-    files.closeAll();
+    replaceWhole(disk, "MENU.DAT", "NEW\r\n");
     return true;
   }));
   EXPECT_EQ(dir.read("MENU.DAT"), "NEW\r\n");
   EXPECT_EQ(statusOf("MENU.DAT").st_ino, inode);
   EXPECT_EQ(entries(), std::vector<std::string>{"MENU.DAT"});
+}
+
+// Makes `file` show the file `source` in its place, in a mount namespace of this process's
+// own; false where mounts cannot be made.
+bool bindMountOver(const char* source, const char* file) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(source, file, nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A file mounted in its place cannot be renamed over (EBUSY): the replacement that the
+// directory refuses rewrites the file in its own place.
+TEST(FilesWriteFailure, ARefusedRenameRewritesTheFileInPlace) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root bind-mounts a file over another";
+  TempDir dir;
+  dir.write("MENU.DAT", "UNDER THE MOUNT\r\n");
+  dir.write("MOUNTED", std::string(300, 'O'));
+  if (!inChild([] { return bindMountOver("MOUNTED", "MENU.DAT"); })) {
+    GTEST_SKIP() << "no bind mounts here";
+  }
+  EXPECT_TRUE(inChild([] {
+    if (!bindMountOver("MOUNTED", "MENU.DAT")) return false;
+    const ino_t inode = statusOf("MENU.DAT").st_ino;
+    replaceWhole(Disk(), "MENU.DAT", "NEW\r\n");
+    return Disk().read("MENU.DAT") == "NEW\r\n" && statusOf("MENU.DAT").st_ino == inode;
+  }));
+  EXPECT_EQ(dir.read("MOUNTED"), "NEW\r\n");
+  EXPECT_EQ(dir.read("MENU.DAT"), "UNDER THE MOUNT\r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"MENU.DAT", "MOUNTED"}));
 }
 
 TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
@@ -455,14 +397,12 @@ TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
   ASSERT_EQ(chmod(".", 0777), 0);
   EXPECT_TRUE(inChild([] {
     if (!becomeNobody()) return false;
-    TextFiles files;
-    try {
-      files.openForWriting("ROOT.DAT");
+    const Disk disk;
+    if (!failsWith([&] { disk.targetForWriting("ROOT.DAT"); }, Operation::Open, "ROOT.DAT",
+                   EACCES)) {
       return false;
-    } catch (const Failure&) {
     }
-    files.openForReading("ROOT.DAT");
-    return files.readField() == "KEEP";
+    return disk.read("ROOT.DAT") == "KEEP\r\n";
   }));
   EXPECT_EQ(dir.read("ROOT.DAT"), "KEEP\r\n");
 }
@@ -490,23 +430,17 @@ long long bytesRead() {
 TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
   TempDir dir;
   if (!test::makeSparseFile("HUGE.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
-  ASSERT_TRUE(test::makeSparseFile("OVER.DAT", TextFiles::kReadLimit + 1));
+  ASSERT_TRUE(test::makeSparseFile("OVER.DAT", Disk::kReadLimit + 1));
   dir.write("SMALL.DAT", std::string(4 << 20, 'A'));
-  TextFiles files;
+  const Disk disk;
   const long long before = bytesRead();
-  for (const char* name : {"HUGE.DAT", "SMALL.DAT"}) {
-    files.openForReading(name);
-    files.closeAll();
-  }
+  for (const char* name : {"HUGE.DAT", "SMALL.DAT"}) disk.testOpens(name);
   EXPECT_LT(bytesRead() - before, 4096) << "the test of a file's existence read it";
   for (const char* name : {"HUGE.DAT", "OVER.DAT"}) {
-    SCOPED_TRACE(name);
-    files.openForReading(name);
-    EXPECT_THROW(files.readField(), Failure);
-    files.closeAll();
+    EXPECT_TRUE(failsWith([&] { disk.read(name); }, Operation::Read, name,
+                          Cause::FileTooLarge));
   }
-  files.openForReading("SMALL.DAT");
-  EXPECT_EQ(files.readField(), std::string(4 << 20, 'A'));
+  EXPECT_EQ(disk.read("SMALL.DAT"), std::string(4 << 20, 'A'));
 }
 
 // A read that runs out of memory is a failed read like any other, not an end of the program.
@@ -521,54 +455,24 @@ TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
     const rlim_t room = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (16 << 20);
     const rlimit limit{room, room};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
-    TextFiles files;
-    files.openForReading("BIG.DAT");
-    try {
-      files.readField();
-      return false;
-    } catch (const Failure&) {
-    }
-    files.closeAll();
-    return true;
+    return static_cast<bool>(
+        failsWith([] { Disk().read("BIG.DAT"); }, Operation::Read, "BIG.DAT", ENOMEM));
   }));
 }
 
 // ---------------------------------------------------------------------------------------
 // The lock that copies of the program share
 
-// The directory's lock as another copy of the program holds it: another open of ".".
-class OtherCopysLock {
- public:
-  explicit OtherCopysLock(int operation) : fd_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    EXPECT_EQ(::flock(fd_, operation), 0);
-  }
-  ~OtherCopysLock() { release(); }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Lets go after `delay`, from another thread.
-  std::thread releaseAfter(std::chrono::milliseconds delay) {
-    return std::thread([this, delay] {
-      std::this_thread::sleep_for(delay);
-      release();
-    });
-  }
-
- private:
-  int fd_;
-};
-
 TEST(FilesLock, ASaveGivesUpAfterFiveSecondsOfAnotherCopysLock) {
   TempDir dir;
   OtherCopysLock other(LOCK_EX);
-  TextFiles files;
+  Disk disk;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(files.lockForSaving(), Failure);
+  EXPECT_TRUE(failsWith([&] { Disk::SaveLock lock(disk, "A.DAT"); }, Operation::Lock, "A.DAT",
+                        Cause::LockNotHadInTime));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
   other.release();
-  files.lockForSaving();  // the failed attempt left nothing behind
-  files.unlockSaving();
+  const Disk::SaveLock lock(disk, "A.DAT");  // the failed attempt left nothing behind
 }
 
 TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
@@ -580,35 +484,29 @@ TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
     step();
     return std::chrono::steady_clock::now() - start;
   };
-  TextFiles files;
+  Disk disk;
   {
     SCOPED_TRACE("a read waits for another copy's save");
     OtherCopysLock other(LOCK_EX);
     std::thread releaser = other.releaseAfter(milliseconds(300));
-    files.openForReading("A.DAT");
-    EXPECT_GE(waited([&] { EXPECT_EQ(files.readField(), "FIELD"); }), milliseconds(290));
-    files.closeAll();
+    EXPECT_GE(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(290));
     releaser.join();
   }
   {
     SCOPED_TRACE("a save waits for another copy's read");
     OtherCopysLock other(LOCK_SH);
     std::thread releaser = other.releaseAfter(milliseconds(300));
-    EXPECT_GE(waited([&] { files.lockForSaving(); }), milliseconds(290));
+    std::optional<Disk::SaveLock> lock;
+    EXPECT_GE(waited([&] { lock.emplace(disk, "A.DAT"); }), milliseconds(290));
     releaser.join();
     SCOPED_TRACE("and reads its file under its own lock");
-    files.openForReading("A.DAT");
-    EXPECT_EQ(files.readField(), "FIELD");
-    files.closeAll();
-    EXPECT_THROW(files.lockForSaving(), Failure);  // it holds it already
-    files.unlockSaving();
+    EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n");
+    EXPECT_THROW(Disk::SaveLock(disk, "A.DAT"), Failure);  // it holds it already
   }
   {
     SCOPED_TRACE("reads share the lock");
     OtherCopysLock other(LOCK_SH);
-    files.openForReading("A.DAT");
-    EXPECT_LT(waited([&] { files.readField(); }), milliseconds(1000));
-    files.closeAll();
+    EXPECT_LT(waited([&] { disk.read("A.DAT"); }), milliseconds(1000));
   }
 }
 
@@ -646,13 +544,12 @@ TEST(FilesLinks, WrittenThroughOnlyWhenEveryLinkBelongsToTheUserOrTheFilesOwner)
       ASSERT_EQ(lchown(link.c_str(), c.linkOwners[i], c.linkOwners[i]), 0);
       next = link;
     }
-    TextFiles files;
+    const Disk disk;
     if (c.written) {
-      files.openForWriting("CF.FS4");
-      files.writeLine("NEW");
-      files.closeAll();
+      replaceWhole(disk, "CF.FS4", "NEW\r\n");
     } else {
-      EXPECT_THROW(files.openForWriting("CF.FS4"), Failure);
+      EXPECT_TRUE(failsWith([&] { disk.targetForWriting("CF.FS4"); }, Operation::Open,
+                            "CF.FS4", Cause::LinkNotTrusted));
     }
     EXPECT_EQ(dir.read("TARGET"), c.written ? "NEW\r\n" : "OLD\r\n");
     EXPECT_EQ(statusOf("TARGET").st_uid, c.fileOwner);
@@ -670,12 +567,11 @@ TEST(FilesLinks, ALinkSwappedInAfterTheCheckIsNotFollowed) {
       ASSERT_EQ(link("MENU.DAT", "OTHER.DAT"), 0);
     }
     dir.write("VICTIM", "KEEP\r\n");
-    TextFiles files;
-    files.openForWriting("MENU.DAT");
-    files.writeLine("NEW");
+    const Disk disk;
+    const WriteTarget target = disk.targetForWriting("MENU.DAT");
     fs::remove("MENU.DAT");
     fs::create_symlink("VICTIM", "MENU.DAT");
-    EXPECT_THROW(files.closeAll(), Failure);
+    EXPECT_THROW(disk.replace(target, "NEW\r\n"), Failure);
     EXPECT_EQ(dir.read("VICTIM"), "KEEP\r\n");
     EXPECT_TRUE(fs::is_symlink("MENU.DAT"));
   }
@@ -710,10 +606,7 @@ TEST(FilesOwnership, ASaveByAnotherUserKeepsOwnerGroupAndModeInPlace) {
     const ino_t inode = statusOf("SUBMENU1.DAT").st_ino;
     EXPECT_TRUE(inChild([&] {
       if (!becomeNobody(c.saverGroups)) return false;
-      TextFiles files;
-      files.openForWriting("SUBMENU1.DAT");
-      files.writeLine("NEW");
-      files.closeAll();
+      replaceWhole(Disk(), "SUBMENU1.DAT", "NEW\r\n");
       return true;
     }));
     const struct stat after = statusOf("SUBMENU1.DAT");
@@ -751,10 +644,7 @@ TEST(FilesOwnership, AReplacementKeepsTheACLAndTheExtendedAttributes) {
   ASSERT_TRUE(acl);
   const struct stat before = statusOf("SUBMENU1.DAT");
   for (const char* name : {"SUBMENU1.DAT", "SUBMENU2.DAT"}) {
-    TextFiles files;
-    files.openForWriting(name);
-    files.writeLine("NEW");
-    files.closeAll();
+    replaceWhole(Disk(), name, "NEW\r\n");
     EXPECT_EQ(dir.read(name), "NEW\r\n");
   }
   const struct stat after = statusOf("SUBMENU1.DAT");

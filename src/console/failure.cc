@@ -1,0 +1,54 @@
+#include "console/failure.h"
+
+#include <cstring>
+
+namespace modemenu {
+namespace {
+
+std::string_view operationName(Operation operation) {
+  switch (operation) {
+    case Operation::Open: return "opening";
+    case Operation::Read: return "reading";
+    case Operation::Write: return "writing";
+    case Operation::Lock: return "locking the directory for";
+    case Operation::Run: return "running";
+    case Operation::Draw: return "drawing";
+  }
+  return "using";
+}
+
+std::string_view causeText(Cause cause) {
+  switch (cause) {
+    case Cause::None: return "";
+    case Cause::LockNotHadInTime: return "another copy of the program held the lock too long";
+    case Cause::LinkNotTrusted: return "a symbolic link on the way belongs to another user";
+    case Cause::FileTooLarge: return "the file is too large";
+    case Cause::FileEndsEarly: return "the file ends early";
+    case Cause::SeveralNamesMatch: return "more than one name matches";
+    case Cause::NotAFile: return "not a regular file";
+    case Cause::ReadOnly: return "the file is read-only";
+    case Cause::CommandTooLong: return "the command line is too long";
+    case Cause::OutOfRange: return "a place or colour off the screen";
+  }
+  return "";
+}
+
+std::string describe(Operation operation, std::string_view file, std::string_view reason) {
+  std::string text(operationName(operation));
+  if (!file.empty()) text.append(" ").append(file);
+  return text.append(": ").append(reason);
+}
+
+}  // namespace
+
+Failure::Failure(Operation operation, std::string_view file, int error)
+    : operation_(operation),
+      file_(file),
+      error_(error),
+      text_(describe(operation, file, std::strerror(error))) {}
+
+Failure::Failure(Operation operation, std::string_view file, Cause cause)
+    : operation_(operation), file_(file), cause_(cause),
+      text_(describe(operation, file, causeText(cause))) {}
+
+}  // namespace modemenu
