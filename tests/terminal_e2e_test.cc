@@ -65,11 +65,13 @@ void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
   })) << pty.screenText();
 }
 
-void expectTakenOver(PtyScreen& pty) {
+// `menuKeyWait`: the program waits on a screen driven by function keys, the only wait that
+// asks for mouse reports.
+void expectTakenOver(PtyScreen& pty, bool menuKeyWait = true) {
   EXPECT_TRUE(pty.alternateScreen());
   EXPECT_FALSE(pty.reverseScreen());
   EXPECT_FALSE(pty.cursorVisible());
-  EXPECT_TRUE(pty.mouseReporting());
+  EXPECT_EQ(pty.mouseReporting(), menuKeyWait);
   EXPECT_TRUE(pty.keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
 }
@@ -380,6 +382,9 @@ TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   auto pty = &flight.start({}, {{"TERM", c.term}});
   openTitleEntry(*pty, c.f1);
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  // No mouse reports in line entry: there the mouse selects text, and GNU screen passes a
+  // lone Esc at once only while no report can follow it.
+  EXPECT_TRUE(pty->waitUntil([&] { return !pty->mouseReporting(); }));
   press(*pty, VTERM_KEY_INS);
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
   EXPECT_TRUE(pty->cursorVisible());
@@ -389,6 +394,7 @@ TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   pty->sendKeys("T\r");
   waitForMainMenu(*pty);
   EXPECT_FALSE(pty->cursorVisible());
+  EXPECT_TRUE(pty->waitUntil([&] { return pty->mouseReporting(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eLineEntryCursor,
@@ -402,6 +408,7 @@ struct EndCase {
   const char* name;
   std::function<void(Flight&)> prepare;
   std::function<void(PtyScreen&)> end;
+  bool startsOnTheMenu = true;  // else on a failure screen, which waits for any key
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -414,7 +421,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   auto pty = &flight.start();
   ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
   pty->settle();
-  expectTakenOver(*pty);
+  expectTakenOver(*pty, GetParam().startsOnTheMenu);
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -443,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_TRUE(pty.waitForText("YOU ARE MISSING A SUBMENUx.DAT FILE"))
                       << pty.screenText();
                   pty.sendKeys("x");
-                }}),
+                },
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalE2eSignals : public ::testing::TestWithParam<int> {};
@@ -715,7 +723,7 @@ TEST_P(TerminalE2eSuspend, GivesTheTerminalBackStopsAndRepaintsOnResumeWithoutAK
   pty->settle();
   EXPECT_EQ(pty->textAt(4, 11, 80), frameRow("╔", "═", "╗"));
   EXPECT_TRUE(pty->alternateScreen());
-  EXPECT_TRUE(pty->mouseReporting());
+  EXPECT_EQ(pty->mouseReporting(), !c.inLineEntry);
   EXPECT_TRUE(pty->keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty->terminalState(), pty->initialTerminalState()));
   if (c.inLineEntry) {

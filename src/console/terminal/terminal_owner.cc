@@ -274,6 +274,12 @@ void TerminalOwner::setCursor(CursorShape shape) {
                                                             : terminfo::string("cnorm"));
 }
 
+void TerminalOwner::setMouseReporting(bool on) {
+  if (on == mouseWanted_) return;
+  mouseWanted_ = on;
+  if (ownsTerminal_) write(on ? mouseOn_ : mouseReporting(false));
+}
+
 void TerminalOwner::beep() const { write(terminfo::string("bel")); }
 
 int TerminalOwner::keyboard() const { return prepared.input; }
@@ -349,7 +355,7 @@ void TerminalOwner::takeOver() {
 // Every mode the picture needs, whatever a command or the user's shell left: the alternate
 // screen, the default character sets, origin and insert modes off, the whole screen as the
 // scroll region, automatic margins, no attributes, bracketed paste off, keypad and mouse
-// reporting on, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
+// reporting as wanted, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
   using terminfo::string;
@@ -366,8 +372,8 @@ std::string TerminalOwner::takeOverBytes() const {
   bytes += terminfo::filledIn(string("csr"), 0, now.lines - 1);
   std::string wrapOn = string("smam");
   if (wrapOn.empty() && ecma48 && terminfo::flag("am")) wrapOn = "\x1b[?7h";  // tmux has none
-  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") + mouseOn_ +
-           string("civis");
+  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") +
+           (mouseWanted_ ? mouseOn_ : std::string()) + string("civis");
   return bytes;
 }
 
@@ -398,6 +404,7 @@ void TerminalOwner::giveBack() {
 void TerminalOwner::lendToCommand() {
   foregroundWhenLent_ = inForeground();
   write(mouseReporting(false) + terminfo::string("rmkx"));
+  mouseWanted_ = false;
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
   fcntl(p.input, F_SETFL, p.inputFlags);

@@ -48,6 +48,10 @@ class TerminalOwner {
   // never in the middle of them.
   void write(std::string_view bytes) const;
   void setCursor(CursorShape shape);
+  // Whether the terminal is to report mouse clicks: only while a screen waits for a
+  // function key. Elsewhere the mouse selects text as usual, and a multiplexer that holds a
+  // lone ESC back to see whether a mouse report follows (GNU screen) passes Esc at once.
+  void setMouseReporting(bool on);
   void beep() const;
 
   // Descriptors to wait on: the keyboard, and one that is readable when a signal asks for
@@ -86,6 +90,7 @@ class TerminalOwner {
   bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
   std::string mouseOn_;
+  bool mouseWanted_ = false;
   std::string cursorStyle_;  // Ss, the cursor-shape capability, or xterm's where it has it
   std::optional<CursorShape> cursorShown_;
 };

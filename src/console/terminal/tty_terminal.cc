@@ -298,6 +298,7 @@ std::optional<Click> TtyTerminal::onPicture(Click at) const {
 }
 
 void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
+  owner_.setMouseReporting(menuKeyWait());
   // Inputs already waiting do not end the wait; only one that arrives now does.
   const std::size_t waiting = inputs.size();
   takeOneMore(inputs, waiting);
