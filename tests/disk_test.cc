@@ -410,12 +410,6 @@ TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
 // ---------------------------------------------------------------------------------------
 // Size
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Bytes this process has read through read(2) and its kin so far.
 long long bytesRead() {
   std::ifstream io("/proc/self/io");
@@ -445,7 +439,7 @@ TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
 
 // A read that runs out of memory is a failed read like any other, not an end of the program.
 TEST(FilesSize, AReadThatRunsOutOfMemoryFails) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address than any limit";
+  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address than any limit";
   TempDir dir;
   ASSERT_TRUE(test::makeSparseFile("BIG.DAT", 64 << 20));
   EXPECT_TRUE(inChild([] {

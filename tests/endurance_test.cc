@@ -13,13 +13,6 @@
 
 #include "test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MODEMENU_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MODEMENU_ASAN 1
-#endif
-#endif
 #ifdef MODEMENU_ASAN
 // The sanitizer's own count of the bytes in use (its allocator bypasses mallinfo).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();

@@ -627,6 +627,7 @@ TEST(TerminalE2eSize, AHugeTerminalCostsNoMoreMemoryThanThePicture) {
 }
 
 TEST(TerminalE2eSize, AResizeIsSeenWithFiveDescriptorsInAll) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
   Flight flight;
   PtyScreen::Options options;
   options.program = MODEMENU_BINARY;

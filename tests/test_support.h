@@ -23,7 +23,23 @@
 #include "menufiles/submenu_file.h"
 #include "screens/session.h"
 
+// Whether this build runs under AddressSanitizer, whose runtime takes address space and
+// descriptors of its own, so that limits on them mean something else.
+#if defined(__SANITIZE_ADDRESS__)
+#define MODEMENU_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MODEMENU_ASAN 1
+#endif
+#endif
+
 namespace modemenu::test {
+
+#ifdef MODEMENU_ASAN
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
 
 // Sets a variable of the tests' own environment while it lives, then puts it back.
 class ScopedVariable {
