@@ -64,8 +64,8 @@ class TerminalOwner {
   bool owns() const { return ownsTerminal_; }
 
   // A command gets the terminal with the modes as found, the screen, the cursor and the
-  // colours as they stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a stop or resume
-  // is the command's business. After it, whatever it left is put right.
+  // colours as they stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a
+  // stop or resume is the command's business. After it, whatever it left is put right.
   void lendToCommand();
   void takeBackFromCommand();
 
@@ -91,7 +91,7 @@ class TerminalOwner {
   std::string lastWords_;
   std::string mouseOn_;
   bool mouseWanted_ = false;
-  std::string cursorStyle_;  // Ss, the cursor-shape capability, or xterm's where it has it
+  std::string cursorStyle_;  // Ss, the cursor-shape capability; xterm's for its family
   std::optional<CursorShape> cursorShown_;
 };
 
