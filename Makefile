@@ -1,5 +1,6 @@
-# The two set-up commands: `make run` and `make test`. Everything else builds on them.
-# Each target installs the Debian packages it needs first (tools/ensure-packages).
+# `make run` and `make test`, which the set-up commands `./setup run` and `./setup test` end
+# in once make itself is there. Everything else builds on them. Each target installs the
+# Debian packages it needs first (tools/ensure-packages).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -33,6 +34,13 @@ run: program
 test: tests
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The set-up commands tried on a fresh minimal Debian root, which takes many minutes; it
+# says how long each took. Under `make test` the same check skips unless asked for.
+.PHONY: test-fresh-root
+test-fresh-root:
+	@tools/ensure-packages fresh-root
+	@MODEMENU_FRESH_ROOT=1 tools/fresh-root-check
+
 bench: tests
 	$(BUILD)/modemenu_bench
 
@@ -61,11 +69,11 @@ install: program
 uninstall:
 	@DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
-# build/modemenu_VERSION_ARCH.deb, through CPack.
-deb: program
+# build-deb/modemenu_VERSION_ARCH.deb, through CPack, built as Debian builds its packages.
+DEB_BUILD ?= build-deb
+deb:
 	@tools/ensure-packages deb
-	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD) >/dev/null
-	@ls $(BUILD)/modemenu_*.deb
+	@JOBS=$(JOBS) tools/build-deb $(DEB_BUILD)
 
 # The README's pictures of the screens, drawn afresh from the program.
 pictures: tests

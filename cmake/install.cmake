@@ -1,12 +1,21 @@
-# `make install` puts the program and its manual under the prefix; the package adds the
-# copyright file and the changelog that Debian asks for in /usr/share/doc/modemenu.
+# `make install` puts the program and its manual under the prefix; the package adds, in
+# /usr/share/doc/modemenu, the copyright file and the changelog that Debian asks for, the
+# README and the demo flight directory with its stand-in hosts as examples/demo.
 include(GNUInstallDirs)
 # Installing and packaging take what is built; `make install` and `make deb` build it first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS modemenu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's notes (.comment, .note) are of no use to the program's users.
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+  --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/modemenu\"
+  COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_BINARY_DIR}/share/modemenu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/share/changelog.gz
+              ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        USE_SOURCE_PERMISSIONS COMPONENT debian EXCLUDE_FROM_ALL
+        PATTERN .gitattributes EXCLUDE)
 
 # `make deb`: a Debian package of the stripped program, its dependencies found by
 # dpkg-shlibdeps.

@@ -133,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"HostNotExecutable",
                  [](const TempDir& d) { ::chmod((d.path() / "FS4").c_str(), 0644); },
                  "FS4: the host is here but not executable (chmod +x FS4)"},
+        // The hint is typed, so it names the file as the directory spells it.
+        Breakage{"HostNotExecutableInLowerCase",
+                 [](const TempDir& d) {
+                   fs::rename(d.path() / "FS4", d.path() / "fs4");
+                   ::chmod((d.path() / "fs4").c_str(), 0644);
+                 },
+                 "fs4: the host is here but not executable (chmod +x fs4)"},
         Breakage{"VersionThreeHostMissing",
                  [](const TempDir& d) { d.write("CF.FS3", "A1_1    .\r\n"); },
                  "FS3: the host is neither here nor on PATH"},
@@ -217,14 +224,35 @@ TEST(FlightList, TheDemoGivesEveryEntryOfTheSevenAreas) {
                                       "yes"}));
   EXPECT_EQ(lines[27], (std::vector<std::string>{"4", "AEROBATICS", "F1", "LOOP",
                                                  "INSIDE LOOP FROM 5000 FEET", "no"}));
+  int deleted = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(lines[i].size(), 6u);
     EXPECT_EQ(lines[i][0], std::to_string(i / 9 + 1));
     EXPECT_EQ(lines[i][2], "F" + std::to_string(i % 9 + 1));
+    if (lines[i][5] == "deleted") {
+      ++deleted;
+      EXPECT_EQ(lines[i][3], DELETED_MARKER);
+      continue;
+    }
     const bool exists = fs::exists(dir.path() / (lines[i][3] + ".MOD"));
     EXPECT_EQ(lines[i][5], exists ? "yes" : "no");
   }
+  EXPECT_EQ(deleted, 5);  // the demo's deleted entries
+}
+
+TEST(FlightList, ADeletedEntryIsMarkedDeletedEvenWhereTheMarkerNamesAFile) {
+  TempDir dir;
+  writeSoundFlight(dir);
+  dir.write(".........MOD", "a mode file that the marker would name");
+  std::string out, err;
+  EXPECT_EQ(listFlightDirectory(out, err), 0);
+  const auto lines = tabFields(out);
+  ASSERT_EQ(lines.size(), 63u);
+  EXPECT_EQ(lines[5 * 9 + 8],
+            (std::vector<std::string>{"6", "AREA 6", "F9", "........", "", "deleted"}));
+  // An empty entry is no deleted one.
+  EXPECT_EQ(lines[6 * 9 + 8], (std::vector<std::string>{"7", "AREA 7", "F9", "", "", "no"}));
 }
 
 TEST(FlightList, AnAreaThatDoesNotReadWholeIsNamedAndTheOthersListed) {

@@ -2,7 +2,9 @@
 // terminal emulator, and the build, install, package and demo that ship it.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -79,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "modemenu: standard input is not a terminal\n"},
         OptionCase{"DashWordIsAnOption", {"-3"}, 2, "",
                    "modemenu: unknown option '-3'; see 'modemenu --help'\n"},
-        OptionCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsageStart, ""},
+        OptionCase{"UnknownAfterHelp", {"--help", "--bogus"}, 2, "",
+                   "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"},
+        OptionCase{"TwoActions", {"--check", "--list"}, 2, "",
+                   "modemenu: --check and --list cannot go together; see 'modemenu --help'\n"},
+        OptionCase{"CheckWithEquals", {"--check=" MODEMENU_SOURCE_DIR "/demo"}, 1,
+                   "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n", ""},
         OptionCase{"Unknown", {"M", "--bogus", "--help"}, 2, "",
                    "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -226,17 +233,27 @@ TEST(PackagingE2e, TheProgramBuildsWithNcursesAloneInstallsStrippedAndUninstalls
   EXPECT_EQ(filesUnder(root), std::vector<std::string>{"bin/other"});
 }
 
-// The .deb that `make deb` makes, built by CPack from this build directory.
+// The .deb that `make deb` makes in a build directory of its own. ctest runs each test in
+// a process of its own, so they share one directory in the build tree, under a lock: the
+// first builds the package and the others find it built and only pack it again.
 class DebianPackageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Captured made = runCaptured(
-        "/usr/bin/cpack", {"--config", MODEMENU_BUILD_DIR "/CPackConfig.cmake", "-B",
-                           output.path().string()});
-    ASSERT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
-    package = output.path() / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" +
-                               architecture() + ".deb");
-    ASSERT_TRUE(fs::exists(package)) << made.out;
+    const fs::path shared = fs::path(MODEMENU_BUILD_DIR) / "deb-test";
+    fs::create_directories(shared);
+    const int lock = ::open((shared / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ::flock(lock, LOCK_EX);
+    package = makeDeb(shared / "build");
+    ::close(lock);
+    ASSERT_TRUE(fs::exists(package));
+  }
+
+  static fs::path makeDeb(const fs::path& buildDir) {
+    const Captured made = runMake({"deb", "DEB_BUILD=" + buildDir.string()});
+    EXPECT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
+    return buildDir / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" + architecture() +
+                       ".deb");
   }
 
   static std::string architecture() {
@@ -250,32 +267,73 @@ class DebianPackageE2e : public ::testing::Test {
     return run.out.substr(0, run.out.find('\n'));
   }
 
-  TempDir output;
   fs::path package;
 };
 
-TEST_F(DebianPackageE2e, HoldsTheProgramItsManualAndCopyrightWithFoundDependencies) {
+// What readelf says of the program about `what` (-d the dynamic section, -S the sections).
+std::string readelf(const fs::path& program, const char* what) {
+  const Captured run = runCaptured("/usr/bin/readelf", {what, "-W", program.string()});
+  EXPECT_TRUE(exitedWith(run.status, 0)) << run.err;
+  return run.out;
+}
+
+TEST_F(DebianPackageE2e, HoldsTheProgramItsManualCopyrightReadmeAndTheDemo) {
   EXPECT_EQ(field("Package"), "modemenu");
   EXPECT_EQ(field("Version"), MODEMENU_VERSION);
   const std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
   EXPECT_NE(depends.find("libtinfo6"), std::string::npos) << depends;
+  // The C++ library as the distribution ships it, so that its updates reach the program.
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
 
   TempDir unpacked;
   const Captured extracted =
       runCaptured("/usr/bin/dpkg-deb", {"-x", package.string(), unpacked.path().string()});
   ASSERT_TRUE(exitedWith(extracted.status, 0)) << extracted.err;
-  EXPECT_EQ(filesUnder(unpacked.path()),
-            (std::vector<std::string>{"usr/bin/modemenu", "usr/share/doc/modemenu/changelog.gz",
-                                      "usr/share/doc/modemenu/copyright",
-                                      "usr/share/man/man1/modemenu.1.gz"}));
-  EXPECT_FALSE(holdsDebugInformation(unpacked.path() / "usr/bin/modemenu"));
+  std::vector<std::string> expected{"usr/bin/modemenu", "usr/share/doc/modemenu/README.md",
+                                    "usr/share/doc/modemenu/changelog.gz",
+                                    "usr/share/doc/modemenu/copyright",
+                                    "usr/share/man/man1/modemenu.1.gz"};
+  for (const std::string& demoFile : filesUnder(fs::path(MODEMENU_SOURCE_DIR) / "demo")) {
+    if (demoFile != ".gitattributes") {
+      expected.push_back("usr/share/doc/modemenu/examples/demo/" + demoFile);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesUnder(unpacked.path()), expected);
+  const fs::path examples = unpacked.path() / "usr/share/doc/modemenu/examples/demo";
+  for (const char* host : {"FS3", "FS4"}) {
+    EXPECT_EQ(fs::status(examples / host).permissions() & fs::perms::owner_exec,
+              fs::perms::owner_exec) << host;
+  }
+  EXPECT_EQ(readFile(examples / "SUBMENU1.DAT"),
+            readFile(fs::path(MODEMENU_SOURCE_DIR) / "demo/SUBMENU1.DAT"));
+  EXPECT_EQ(unpacked.read("usr/share/doc/modemenu/README.md"),
+            readFile(fs::path(MODEMENU_SOURCE_DIR) / "README.md"));
   const std::string copyright = unpacked.read("usr/share/doc/modemenu/copyright");
   EXPECT_NE(copyright.find("Copyright: 2026 the modemenu authors\nLicense: Expat\n"),
             std::string::npos)
       << copyright;
   EXPECT_EQ(gunzipped(unpacked.path() / "usr/share/doc/modemenu/changelog.gz"),
             readFile(fs::path(MODEMENU_SOURCE_DIR) / "NEWS"));
+
+  // Built with the distribution's hardening, stripped of what no user needs.
+  const fs::path program = unpacked.path() / "usr/bin/modemenu";
+  EXPECT_FALSE(holdsDebugInformation(program));
+  EXPECT_NE(readelf(program, "-d").find("BIND_NOW"), std::string::npos);
+  const std::string sections = readelf(program, "-S");
+  EXPECT_EQ(sections.find(" .comment "), std::string::npos) << sections;
+  EXPECT_EQ(sections.find(" .note "), std::string::npos) << sections;
+  EXPECT_NE(readFile(program).find("_chk"), std::string::npos) << "no fortified call";
+}
+
+// A second build of the same sources elsewhere gives the same bytes: every date in the
+// package is the version's in NEWS, and no path of the build is in the program.
+TEST_F(DebianPackageE2e, TwoBuildsAreByteForByteTheSame) {
+  TempDir again;
+  const fs::path second = makeDeb(again.path() / "elsewhere");
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_TRUE(readFile(second) == readFile(package)) << "the two packages differ";
 }
 
 // Installed and removed in a scratch root with an admin directory of its own, so that
@@ -302,10 +360,11 @@ TEST_F(DebianPackageE2e, InstallsAndRemovesCleanlyInAScratchRoot) {
   EXPECT_FALSE(fs::exists(root.path() / "usr")) << "left behind after the removal";
 }
 
-TEST_F(DebianPackageE2e, LintianFindsNoError) {
+TEST_F(DebianPackageE2e, LintianFindsNoErrorAndNoWarning) {
   if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
   const Captured report = runCaptured("/usr/bin/lintian", {package.string()});
   EXPECT_EQ(report.out.find("E: "), std::string::npos) << report.out;
+  EXPECT_EQ(report.out.find("W: "), std::string::npos) << report.out;
 }
 
 // ---- the demo ----
@@ -335,6 +394,73 @@ TEST(DemoE2e, TheFirstRunSaysWhereItMadeTheDirectoryBeforeTheMenuAndHonoursTheUm
 
   const Captured second = runCaptured("/usr/bin/env", args);
   EXPECT_EQ(second.err, "menu in " + demo.string() + "\n") << "made only once";
+}
+
+// ---- --init ----
+
+// What --init writes: every entry deleted, as the editor's delete leaves it.
+std::string initialArea(int area) {
+  Submenu submenu;
+  submenu.title = "MENU AREA " + std::to_string(area);
+  for (ModeEntry& entry : submenu.entries) entry = {"........", ""};
+  return test::submenuBytes(submenu);
+}
+
+TEST(InitE2e, MakesTheSevenAreasThatCheckAndTheMenuAccept) {
+  TempDir dir;
+  const fs::path flight = dir.path() / "flight";
+  const Captured made = runCaptured(MODEMENU_BINARY, {"--init", flight.string()});
+  ASSERT_TRUE(exitedWith(made.status, 0)) << made.err;
+  EXPECT_EQ(made.err, "");
+  const std::string said = "Made SUBMENU1.DAT to SUBMENU7.DAT in " + flight.string() + ":";
+  EXPECT_EQ(made.out.substr(0, said.size()), said);
+  EXPECT_NE(made.out.find("FS4"), std::string::npos) << made.out;
+  EXPECT_EQ(filesUnder(flight), (std::vector<std::string>{
+                                    "SUBMENU1.DAT", "SUBMENU2.DAT", "SUBMENU3.DAT", "SUBMENU4.DAT",
+                                    "SUBMENU5.DAT", "SUBMENU6.DAT", "SUBMENU7.DAT"}));
+  for (int area = 1; area <= 7; ++area) {
+    EXPECT_EQ(readFile(flight / ("SUBMENU" + std::to_string(area) + ".DAT")), initialArea(area));
+  }
+
+  // Only the host is missing; with one it is a flight directory the menu opens.
+  EXPECT_EQ(runCaptured(MODEMENU_BINARY, {"--check", flight.string()}).out,
+            "FS4: the host is neither here nor on PATH\n");
+  dir.write("flight/FS4", "#!/bin/sh\nexit 0\n");
+  fs::permissions(flight / "FS4", fs::perms::owner_all);
+  const Captured checked = runCaptured(MODEMENU_BINARY, {"--check", flight.string()});
+  EXPECT_TRUE(exitedWith(checked.status, 0)) << checked.out;
+  EXPECT_EQ(checked.out, "");
+
+  PtyScreen::Options options;
+  options.program = MODEMENU_BINARY;
+  options.directory = flight;
+  PtyScreen pty(std::move(options));
+  ASSERT_TRUE(test::showsAt(pty, 5, 25, "F1:   MENU AREA 1"));
+  pty.sendFunctionKey(1);
+  ASSERT_TRUE(test::showsAt(pty, 2, 34, "MENU AREA 1")) << pty.screenText();
+  pty.sendFunctionKey(10);
+  ASSERT_TRUE(pty.waitForText("F7:   MENU AREA 7")) << pty.screenText();
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(test::endsWithStatusZero(pty));
+}
+
+TEST(InitE2e, RefusesWhereAnyAreaFileIsAndWritesNothing) {
+  for (const bool named : {true, false}) {
+    for (const char* present : {"SUBMENU1.DAT", "submenu7.dat"}) {
+      SCOPED_TRACE(std::string(present) + (named ? " in the directory named" : " here"));
+      TempDir dir;  // the current directory while it lives
+      dir.write(present, "MINE\r\n");
+      const Captured run = runCaptured(
+          MODEMENU_BINARY, {named ? "--init=" + dir.path().string() : std::string("--init")});
+      EXPECT_TRUE(exitedWith(run.status, 1));
+      EXPECT_EQ(run.out, "");
+      const std::string place = named ? dir.path().string() : "the current directory";
+      EXPECT_EQ(run.err, "modemenu: " + place + " already holds " + present +
+                             "; --init writes nothing where an area file is\n");
+      EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{present});
+      EXPECT_EQ(dir.read(present), "MINE\r\n");
+    }
+  }
 }
 
 }  // namespace

@@ -29,8 +29,10 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
       {{"--help"}, Request::Help, "", "--help"},
       {{"-h"}, Request::Help, "", "-h"},
       {{"M3", "--version"}, Request::Version, "M3", "--version"},
-      {{"-V", "--help"}, Request::Version, "", "-V"},
-      {{"--help", "--bogus"}, Request::Help, "", "--help"},
+      {{"-V", "--help"}, Request::TwoActions, "", "-V"},
+      {{"--check", "--list"}, Request::TwoActions, "", "--check"},
+      {{"--version", "--bogus"}, Request::UnknownOption, "", "--bogus"},
+      {{"--help", "--bogus"}, Request::UnknownOption, "", "--bogus"},
       {{"M", "--bogus", "--help", "3"}, Request::UnknownOption, "M 3", "--bogus"},
       {{"-3"}, Request::UnknownOption, "", "-3"},
       {{"--", "-3"}, Request::Menu, "-3", ""},
@@ -40,6 +42,12 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
       {{"-hV"}, Request::UnknownOption, "", "-hV"},
       {{"--check", "flight"}, Request::Check, "flight", "--check"},
       {{"a b", "--list"}, Request::List, "a b", "--list"},
+      {{"--check=flight"}, Request::Check, "flight", "--check"},
+      {{"--list=a=b"}, Request::List, "a=b", "--list"},
+      {{"--init"}, Request::Init, "", "--init"},
+      {{"--init=new"}, Request::Init, "new", "--init"},
+      {{"--help=x"}, Request::UnknownOption, "", "--help=x"},
+      {{"--check="}, Request::Check, "", "--check"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -49,6 +57,8 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
     EXPECT_EQ(line.option, c.option);
   }
   EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{"a b"});
+  EXPECT_EQ(readCommandLine({"--check=x", "y"}).operands, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(readCommandLine({"--check", "--list"}).otherOption, "--list");
 }
 
 TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
@@ -67,6 +77,16 @@ TEST(CommandLineOptions, EachAnswerGoesToItsStreamWithItsStatus) {
       {{"--x"}, 2, "", "modemenu: unknown option '--x'; see 'modemenu --help'\n"},
       {{"--check", "a", "b"}, 2, "",
        "modemenu: --check takes one directory at most; see 'modemenu --help'\n"},
+      {{"--check", "--list"}, 2, "",
+       "modemenu: --check and --list cannot go together; see 'modemenu --help'\n"},
+      {{"--version", "-h"}, 2, "",
+       "modemenu: --version and -h cannot go together; see 'modemenu --help'\n"},
+      {{"--version", "--bogus"}, 2, "",
+       "modemenu: unknown option '--bogus'; see 'modemenu --help'\n"},
+      {{"--init", "a", "b"}, 2, "",
+       "modemenu: --init takes one directory at most; see 'modemenu --help'\n"},
+      {{"--check=/nonexistent/flight"}, 1, "",
+       "modemenu: cannot enter /nonexistent/flight: No such file or directory\n"},
       {{"--list", "/nonexistent/flight"}, 1, "",
        "modemenu: cannot enter /nonexistent/flight: No such file or directory\n"},
   };
@@ -102,7 +122,9 @@ TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   for (const char* part : {"first letter M", "last character 3", "NO_COLOR", "F10", "Alt",
                            "Esc", "click", "SUBMENU1.DAT", "CF.FS4", ".MOD", "FS4",
                            "current directory", "PATH", "without a shell", "-h, --help",
-                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t"}) {
+                           "-V, --version", "--check [DIR]", "--list [DIR]", "\\t",
+                           "--init [DIR]", "CR LF", "........", "deleted", "examples/demo",
+                           "--check=DIR"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
   }
   std::istringstream lines(out);

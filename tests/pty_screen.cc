@@ -97,7 +97,7 @@ std::string PtyScreen::splitPrivateModes(std::string_view bytes) {
 bool PtyScreen::pump(milliseconds timeout) {
   const std::string bytes = program_.read(timeout);
   if (bytes.empty()) return false;
-  output_ += bytes;
+  received_ += bytes;
   program_.feed(splitPrivateModes(bytes));
   vterm_screen_flush_damage(program_.screen());
   return true;

@@ -78,7 +78,7 @@ class PtyScreen {
   std::pair<int, int> cursorPosition() const;
   int bells() const { return bells_; }
   // Every byte the program has written so far, as it came.
-  const std::string& output() const { return output_; }
+  const std::string& received() const { return received_; }
 
   void resize(int rows, int columns);
   // Tells the program of a size that the emulator does not take on, for sizes too large
@@ -115,7 +115,7 @@ class PtyScreen {
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
   int bells_ = 0;
-  std::string output_;
+  std::string received_;
   PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -221,7 +222,7 @@ TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
     ASSERT_TRUE(pty->waitForText(text)) << pty->screenText();
   }
   pty->settle();
-  const std::string drawn = writtenInLineDrawingSet(pty->output());
+  const std::string drawn = writtenInLineDrawingSet(pty->received());
   EXPECT_GT(drawn.size(), 4 * 78u);
   EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
 }
@@ -561,25 +562,49 @@ TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
 
 // --- Terminal size ---
 
-const std::string kSizeNotice = "Please make the terminal at least 80 x 25.";
+// The notice as the terminal shows it, its rows run together: a narrow terminal wraps it.
+std::string sizeNotice(int rows, int columns) {
+  return "Please make the terminal at least 80 x 25 (it is " + std::to_string(columns) + " x " +
+         std::to_string(rows) + ").  Ctrl-C quits.";
+}
+
+bool showsSizeNotice(const PtyScreen& pty) {
+  std::string all;
+  for (int row = 1; row <= pty.rows(); ++row) all += pty.row(row);
+  return all.find(sizeNotice(pty.rows(), pty.columns())) != std::string::npos;
+}
+
+// The window operations that set a size, CSI 8 ; rows ; columns t, in the order sent.
+std::vector<std::string> windowSizeRequests(const std::string& bytes) {
+  const std::string start = "\x1b[8;";
+  std::vector<std::string> found;
+  for (std::size_t at = 0; (at = bytes.find(start, at)) != std::string::npos; ++at) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + start.size());
+    const std::string numbers = bytes.substr(at + start.size(), end - at - start.size());
+    if (end != std::string::npos && bytes[end] == 't' &&
+        std::count(numbers.begin(), numbers.end(), ';') == 1) {
+      found.push_back(bytes.substr(at, end + 1 - at));
+    }
+  }
+  return found;
+}
 
 TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
   Flight flight;
   auto pty = &flight.start({}, {}, 20, 60);
-  ASSERT_TRUE(pty->waitForText(kSizeNotice)) << pty->screenText();
+  ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
   pty->settle();
   const int bellsBefore = pty->bells();
   pty->sendFunctionKey(2);  // unseen, it would open area 2
   ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 1; }));
   pty->resize(25, 79);  // one column short
-  pty->settle();
-  EXPECT_NE(pty->screenText().find(kSizeNotice), std::string::npos) << pty->screenText();
+  ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
   pty->sendKeys("x");
   ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 2; }));
 
   pty->resize(25, 80);
   waitForMainMenu(*pty);
-  EXPECT_EQ(pty->screenText().find(kSizeNotice), std::string::npos);
+  EXPECT_FALSE(showsSizeNotice(*pty));
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   EXPECT_EQ(pty->textAt(5, 25, 12), "F1:   AREA 1");
   // Once the picture shows, keys act again.
@@ -588,6 +613,104 @@ TEST(TerminalE2eSize, SmallTerminalAsksForRoomAndRefusesKeysUntilThereIsRoom) {
       << pty->screenText();
   EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 2");
 }
+
+TEST(TerminalE2eSize, CtrlCOnTheNoticeEndsWithStatusOneAndSaysWhy) {
+  Flight flight;
+  auto pty = &flight.start({}, {}, 24, 80);
+  ASSERT_TRUE(pty->waitForText(sizeNotice(24, 80))) << pty->screenText();
+  pty->settle();
+  const int bellsBefore = pty->bells();
+  pty->sendFunctionKey(10);  // every other key is still refused
+  pty->sendKeys("q\x1b" "0");
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->bells() == bellsBefore + 3; }));
+  ASSERT_FALSE(pty->exited());
+
+  pty->sendKeys("\x03");
+  std::optional<int> status = pty->waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  expectTerminalGivenBack(*pty);
+  // Said on the screen the user gets back, after the give-back.
+  const std::string& bytes = pty->received();
+  const std::size_t said = bytes.find("modemenu: the terminal is 80 x 24; the menu needs 80 x 25");
+  ASSERT_NE(said, std::string::npos) << pty->screenText();
+  EXPECT_GT(said, bytes.rfind("\x1b[?1049l"));
+  EXPECT_NE(pty->screenText().find("modemenu: the terminal is 80 x 24"), std::string::npos);
+}
+
+// A window of the xterm family is asked for room once, and given its size back at the end
+// where it still has the size asked for. libvterm changes no size on the request, so the
+// test resizes the terminal as the window would.
+struct WindowCase {
+  const char* name;
+  const char* term;
+  int rows, columns;  // at the start
+  std::optional<std::pair<int, int>> resizeTo;
+  std::string asked;      // the request sent at the start, if any
+  std::string givenBack;  // the request sent at the end, if any
+  bool byTerm = false;    // ended by SIGTERM from outside, else by F10
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
+  const WindowCase& c = GetParam();
+  Flight flight;
+  auto pty = &flight.start({}, {{"TERM", c.term}}, c.rows, c.columns);
+  if (c.resizeTo) {
+    ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
+    pty->resize(c.resizeTo->first, c.resizeTo->second);
+  }
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->screenText().find(kMainMenuEnd) != std::string::npos; }))
+      << pty->screenText();
+  if (c.byTerm) {
+    pty->signal(SIGTERM);
+    const std::optional<int> status = pty->waitForExit();
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+  } else {
+    pty->sendFunctionKey(10);
+    ASSERT_TRUE(flight.endsWithStatusZero());
+  }
+
+  const std::string& bytes = pty->received();
+  std::vector<std::string> expected;
+  if (!c.asked.empty()) expected.push_back(c.asked);
+  if (!c.givenBack.empty()) expected.push_back(c.givenBack);
+  EXPECT_EQ(windowSizeRequests(bytes), expected);
+  if (!c.asked.empty()) {
+    // Asked for at the start, before the first picture is drawn.
+    EXPECT_LT(bytes.find(c.asked), bytes.find("Please make")) << bytes;
+  }
+  if (!c.givenBack.empty()) {
+    // Given back once the program has given the terminal back.
+    const std::size_t at = bytes.rfind(c.givenBack);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, bytes.rfind("\x1b[?1049l"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eWindow,
+    ::testing::Values(
+        WindowCase{"OneRowShort", "xterm-256color", 24, 80, {{25, 80}}, "\x1b[8;25;80t",
+                   "\x1b[8;24;80t"},
+        WindowCase{"ShortAndNarrow", "xterm", 20, 60, {{25, 80}}, "\x1b[8;25;80t",
+                   "\x1b[8;20;60t"},
+        // Never smaller than the window is: a tall narrow one keeps its rows.
+        WindowCase{"TallButNarrow", "xterm-256color", 40, 70, {{40, 80}}, "\x1b[8;40;80t",
+                   "\x1b[8;40;70t"},
+        // The user chose another size meanwhile: that one stays.
+        WindowCase{"UserChoseAnotherSize", "xterm-256color", 24, 80, {{30, 100}}, "\x1b[8;25;80t",
+                   ""},
+        // A signal's end gives the size back as well.
+        WindowCase{"EndedBySignal", "xterm-256color", 24, 80, {{25, 80}}, "\x1b[8;25;80t",
+                   "\x1b[8;24;80t", true},
+        WindowCase{"LargeEnough", "xterm-256color", 25, 80, std::nullopt, "", ""},
+        // Outside the xterm family the request would be noise.
+        WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   Flight flight;
@@ -1002,9 +1125,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "modemenu: standard input is not a terminal"},
         NoTerminalCase{"UnknownType", kMenu, {{"TERM", "no-such-terminal"}},
                        "modemenu: unknown terminal type \"no-such-terminal\""},
-        NoTerminalCase{"EmptyType", kMenu, {{"TERM", ""}}, "modemenu: unknown terminal type \"\""},
+        NoTerminalCase{"EmptyType", kMenu, {{"TERM", ""}}, "modemenu: TERM is not set"},
         NoTerminalCase{"NoType", kMenu, {{"TERM", std::nullopt}},
-                       "modemenu: unknown terminal type \"\""}),
+                       "modemenu: TERM is not set"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eNoTerminal, OptionsAreStillAnswered) {

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "startup/flight_init.h"
 #include "startup/flight_report.h"
 
 namespace modemenu {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: modemenu [WORD]
+       modemenu --init [DIR]
        modemenu --check [DIR]
        modemenu --list [DIR]
        modemenu --help | --version
@@ -35,20 +37,35 @@ Files, in the current directory, their names matched without regard to case:
   SUBMENU1.DAT .. SUBMENU7.DAT  the seven areas: read, rewritten by the editor
   NAME.MOD                      the host's mode files: only tested for, listed
   CF.FS4 (CF.FS3)               the selection file, written before each flight
+An area file is 19 lines, each ending in CR LF (a lone LF ends no line): the
+title, then for each of the nine entries its mode file name (NAME, without
+.MOD) and its description. A deleted entry is the name ........ (eight full
+stops) and an empty description. A comma ends a field too.
+
+A flight directory from nothing: modemenu --init DIR writes the seven area
+files, every entry deleted; then put the mode files and the host in DIR, or
+copy the demo flight directory (/usr/share/doc/modemenu/examples/demo in the
+package) and start from there.
 
 The host command, FS4 (FS3 for version 3), is looked up first in the current
 directory, without regard to case, then on PATH. It is run without a shell,
-and when it exits the main menu comes back.
+and when it exits the main menu comes back. To point the menu at a real host,
+put an executable FS4 there that starts it, such as a script that starts the
+simulator in an emulator.
 
-Options:
+Options (one of them at most; DIR may also follow as --check=DIR):
   -h, --help     show this text and exit
   -V, --version  show the version and exit
+  --init [DIR]   write the seven area files into DIR (the current directory by
+                 default, made if missing); refused, writing nothing, where any
+                 area file is there already
   --check [DIR]  report every problem the menu would meet in the flight
                  directory DIR (the current one by default), one a line,
                  naming the file and the entry; exit 0 without problems, 1 with
   --list [DIR]   print each entry of the seven areas as a line of fields parted
                  by tabs: area number, area title, key, mode file name,
-                 description, and yes or no for whether the mode file exists;
+                 description, and yes or no for whether the mode file exists
+                 (deleted for a deleted entry, whose name is ........);
                  a tab, CR, LF or \ in a field is written as \t, \r, \n or \\
   --             end the options, so that a WORD may start with -
 )";
@@ -60,7 +77,14 @@ std::optional<CommandLine::Request> optionRequest(const std::string& word) {
   if (word == "-V" || word == "--version") return Request::Version;
   if (word == "--check") return Request::Check;
   if (word == "--list") return Request::List;
+  if (word == "--init") return Request::Init;
   return std::nullopt;
+}
+
+// The options that take a directory, which may also come as --option=DIR.
+bool takesDirectory(CommandLine::Request request) {
+  using Request = CommandLine::Request;
+  return request == Request::Check || request == Request::List || request == Request::Init;
 }
 
 // A word "-" alone is no option, as elsewhere.
@@ -74,32 +98,65 @@ void joinWord(CommandLine& line, const std::string& word) {
 
 void pointToHelp(std::string& err) { err += "; see 'modemenu --help'\n"; }
 
+// --check, --list and --init take one directory at most; none when `line` gives more.
+bool oneDirectoryAtMost(const CommandLine& line, std::string& err) {
+  if (line.operands.size() <= 1) return true;
+  err += "modemenu: " + line.option + " takes one directory at most";
+  pointToHelp(err);
+  return false;
+}
+
 // --check and --list work in the directory they name, or in the current one.
 std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
-  if (line.operands.size() > 1) {
-    err += "modemenu: " + line.option + " takes one directory at most";
-    pointToHelp(err);
-    return 2;
-  }
+  if (!oneDirectoryAtMost(line, err)) return 2;
   if (line.operands.empty() || ::chdir(line.operands.front().c_str()) == 0) return std::nullopt;
   err += "modemenu: cannot enter " + line.operands.front() + ": " + std::strerror(errno) + '\n';
   return 1;
 }
 
+// Notes the option `word` (or its first unknown one) in `line`; --option=DIR adds DIR.
+void takeOption(CommandLine& line, const std::string& word, std::string& unknown) {
+  using Request = CommandLine::Request;
+  const std::size_t equals = word.find('=');
+  const std::string name = word.substr(0, equals);
+  std::optional<Request> request = optionRequest(name);
+  if (equals != std::string::npos && request && !takesDirectory(*request)) request.reset();
+  if (!request) {
+    if (unknown.empty()) unknown = word;
+    return;
+  }
+  if (line.request == Request::Menu) {
+    line.request = *request;
+    line.option = name;
+  } else if (line.otherOption.empty()) {
+    line.otherOption = name;
+  }
+  if (equals != std::string::npos) joinWord(line, word.substr(equals + 1));
+}
+
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
+  using Request = CommandLine::Request;
   CommandLine line;
   bool optionsEnded = false;
+  std::string unknown;
   for (const std::string& word : words) {
     if (optionsEnded || !isOption(word)) {
       joinWord(line, word);
     } else if (word == "--") {
       optionsEnded = true;
-    } else if (line.request == CommandLine::Request::Menu) {
-      line.request = optionRequest(word).value_or(CommandLine::Request::UnknownOption);
-      line.option = word;
+    } else {
+      takeOption(line, word, unknown);
     }
+  }
+  // An option we do not know outweighs everything else: nothing is done on a misspelling.
+  if (!unknown.empty()) {
+    line.request = Request::UnknownOption;
+    line.option = unknown;
+    line.otherOption.clear();
+  } else if (!line.otherOption.empty()) {
+    line.request = Request::TwoActions;
   }
   return line;
 }
@@ -116,6 +173,13 @@ std::optional<int> answerOption(const CommandLine& line, std::string& out, std::
     case Request::List:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
       return listFlightDirectory(out, err) == 0 ? 0 : 1;
+    case Request::Init:
+      if (!oneDirectoryAtMost(line, err)) return 2;
+      return initFlightDirectory(line.operands.empty() ? "." : line.operands.front(), out, err);
+    case Request::TwoActions:
+      err += "modemenu: " + line.option + " and " + line.otherOption + " cannot go together";
+      pointToHelp(err);
+      return 2;
     case Request::UnknownOption:
       err += "modemenu: unknown option '" + line.option + "'";
       pointToHelp(err);

@@ -134,12 +134,23 @@ bool versionInUse(const Disk& disk, int version) {
          opens(disk, selectionFileName(version));
 }
 
+// `name` as the directory spells it, for a hint the user types: the exact entry, else the
+// one that matches without regard to case, else `name` itself.
+std::string spelledOnDisk(const std::string& name) {
+  const std::vector<std::string> found = entriesIgnoringCase(name);
+  if (found.size() != 1) return name;
+  return found.front();
+}
+
 void checkHost(const Disk& disk, Problems& problems, int version) {
   const std::string host = hostCommand(version);
   if (findProgram(host)) return;
-  problems.add(host, opens(disk, host)
-                         ? "the host is here but not executable (chmod +x " + host + ")"
-                         : "the host is neither here nor on PATH");
+  if (!opens(disk, host)) {
+    problems.add(host, "the host is neither here nor on PATH");
+    return;
+  }
+  const std::string onDisk = spelledOnDisk(host);
+  problems.add(onDisk, "the host is here but not executable (chmod +x " + onDisk + ")");
 }
 
 // The mode the selection file names: its line without the full stop and the blanks that
@@ -197,10 +208,13 @@ int listFlightDirectory(std::string& out, std::string& err) {
     }
     for (int k = 1; k <= kEntryCount; ++k) {
       const ModeEntry& entry = submenu.entries[k - 1];
+      // A deleted entry's marker names no mode file; the last field says so.
+      const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
+                                 : modeFileExists(disk, entry.modeFileName) ? "yes"
+                                                                             : "no";
       out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
              std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
-             listedField(entry.description) + '\t' +
-             (modeFileExists(disk, entry.modeFileName) ? "yes" : "no") + '\n';
+             listedField(entry.description) + '\t' + exists + '\n';
     }
   }
   return unreadable;

@@ -86,6 +86,7 @@ void raiseUnblocked(int sig) {
 // A signal that ends the process: the terminal first, then the signal's own action.
 void giveBackAndDie(int sig) {
   giveBackPrepared();
+  window_size::giveBack(prepared.output);
   signal(sig, SIG_DFL);
   raiseUnblocked(sig);
 }
@@ -193,7 +194,8 @@ TerminalOwner::TerminalOwner() {
   if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
   if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
   const std::string type = terminalType();
-  if (type.empty() || !terminfo::load(type)) {
+  if (type.empty()) throw std::runtime_error("TERM is not set");
+  if (!terminfo::load(type)) {
     throw std::runtime_error("unknown terminal type \"" + type + "\"");
   }
   // The character set is all the program takes from the locale.
@@ -228,11 +230,15 @@ TerminalOwner::TerminalOwner() {
   install(SIGTSTP, noteStop);
   install(SIGCONT, noteContinue);
   install(SIGWINCH, noteResize);
-  if (inForeground()) takeOver();
+  if (inForeground()) {
+    takeOver();
+    askForRoom(type);
+  }
 }
 
 TerminalOwner::~TerminalOwner() {
   giveBack();
+  window_size::giveBack(prepared.output);
   // Where the picture went away with the alternate screen, the last words come again.
   if (hasAlternateScreen_ && !lastWords_.empty()) write(lastWords_ + "\r\n");
   if (!hasAlternateScreen_ && !lastWords_.empty()) write("\r\n");
@@ -375,6 +381,16 @@ std::string TerminalOwner::takeOverBytes() const {
   bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") +
            (mouseWanted_ ? mouseOn_ : std::string()) + string("civis");
   return bytes;
+}
+
+// A window too small for the picture is asked once for room, where the terminal can do it.
+void TerminalOwner::askForRoom(const std::string& terminalType) {
+  if (!window_size::understood(terminalType)) return;
+  const Size found = size();
+  const std::optional<Size> asked = window_size::roomFor(found, {kRows, kColumns});
+  if (!asked) return;
+  window_size::remember(found, *asked);
+  write(window_size::request(*asked));
 }
 
 // A command may move the terminal's foreground to a process group of its own and end

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "console/terminal/window_size.h"
 
 namespace modemenu {
 
@@ -20,11 +21,7 @@ namespace modemenu {
 // SIGSEGV and SIGBUS. The terminal is given back exactly as it was found.
 class TerminalOwner {
  public:
-  struct Size {
-    int lines;
-    int columns;
-    bool operator==(const Size&) const = default;
-  };
+  using Size = window_size::Size;
   // What a wake-up of the wait came to.
   enum class Change { None, Resized, Redraw };
 
@@ -79,6 +76,7 @@ class TerminalOwner {
   void giveBack();
   void suspend();
   std::string takeOverBytes() const;
+  void askForRoom(const std::string& terminalType);
 
   bool hasAlternateScreen_ = false;
   bool utf8_ = true;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -19,7 +21,17 @@ namespace {
 constexpr int kEscapeDelayMs = 25;
 // How often a program in the background looks whether it is in the foreground again.
 constexpr int kForegroundCheckMs = 100;
-constexpr std::string_view kSizeNotice = "Please make the terminal at least 80 x 25.";
+
+// The notice on a terminal too small for the picture, and what an end on it leaves.
+std::string sizeNotice(TerminalOwner::Size size) {
+  return "Please make the terminal at least 80 x 25 (it is " + std::to_string(size.columns) +
+         " x " + std::to_string(size.lines) + ").  Ctrl-C quits.";
+}
+std::runtime_error tooSmall(TerminalOwner::Size size) {
+  return std::runtime_error("the terminal is " + std::to_string(size.columns) + " x " +
+                            std::to_string(size.lines) + "; the menu needs 80 x 25");
+}
+constexpr std::string_view kCtrlC = "\x03";
 
 // The terminal's colour numbers of the PC palette 0..7 (PC 1 is blue where ANSI 1 is red).
 constexpr std::int8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -180,7 +192,8 @@ void TtyTerminal::layOutPicture() {
 void TtyTerminal::layOutSizeNotice() {
   noticeShown_ = true;
   const auto [lines, columns] = size_;
-  const int length = static_cast<int>(kSizeNotice.size());
+  const std::string notice = sizeNotice(size_);
+  const int length = static_cast<int>(notice.size());
   // The notice stands on the middle row; too narrow a terminal gets it from its first cell
   // on, run over several rows.
   if (columns > length) {
@@ -191,7 +204,7 @@ void TtyTerminal::layOutSizeNotice() {
   const int cells = placement_.height * placement_.width;
   wanted_.assign(static_cast<std::size_t>(cells), blankLook());
   for (int i = 0; i < length && i < cells; ++i) {
-    wanted_[i].glyph = static_cast<char32_t>(kSizeNotice[i]);
+    wanted_[i].glyph = static_cast<char32_t>(notice[i]);
   }
   // The cursor, where it cannot be hidden, stands after the notice.
   const int end = std::min(length, lines * columns - 1);
@@ -279,7 +292,9 @@ void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
     if (const Click* click = std::get_if<Click>(&input)) {
       if (std::optional<Click> at = onPicture(*click)) inputs.emplace_back(*at);
     } else if (noticeShown_) {
-      beep();  // the screens cannot be seen, so no key may act on them
+      // The screens cannot be seen, so no key may act on them; Ctrl-C gets out.
+      if (std::get<KeyName>(input) == kCtrlC) throw tooSmall(size_);
+      beep();
     } else {
       inputs.push_back(std::move(input));
     }

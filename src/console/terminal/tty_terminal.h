@@ -14,7 +14,9 @@ namespace modemenu {
 
 // The real terminal: the owner of its state, the decoder of what it sends and the painter
 // of the picture, put together. The picture stands in the middle of a larger terminal; on
-// one too small for it a notice asks for room, and keys are refused until there is.
+// one too small for it a notice asks for room, and keys are refused until there is, but
+// Ctrl-C, which ends the program: takeKeys and waitForKeys then throw std::runtime_error
+// saying the size, for main to report once the terminal is given back.
 class TtyTerminal : public Terminal {
  public:
   // Takes the terminal over; throws std::runtime_error when there is none (TerminalOwner).
