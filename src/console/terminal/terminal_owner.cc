@@ -176,10 +176,11 @@ std::string terminalType() {
   return name ? name : "";
 }
 
-// Whether the terminal type names an emulator of the xterm family (or a multiplexer that
-// passes on its forms). All of them draw the bright colours of SGR 90-97 and 100-107 and
-// take the cursor's shape from CSI Ps SP q, whatever their terminfo entry says.
-bool xtermFamily(std::string_view type) {
+// Whether the terminal type names an emulator that draws the bright colours of SGR 90-97
+// and 100-107 and takes the cursor's shape from CSI Ps SP q whatever its terminfo entry
+// says: those of the xterm family, and the multiplexers that pass both on. (Resizing the
+// window is another matter, which fewer of them do: window_size.)
+bool takesXtermColoursAndCursors(std::string_view type) {
   const std::string_view base = type.substr(0, type.find('-'));
   for (std::string_view name : {"xterm", "rxvt", "urxvt", "st", "mlterm", "putty", "konsole",
                                 "gnome", "vte", "tmux", "screen"}) {
@@ -205,7 +206,7 @@ TerminalOwner::TerminalOwner() {
       (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
       (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());
   const int colours = terminfo::number("colors");
-  const bool xterm = xtermFamily(type);
+  const bool xterm = takesXtermColoursAndCursors(type);
   if (settableColours && colours >= 8) colours_ = colours >= 16 || xterm ? 16 : 8;
   hasAlternateScreen_ = !terminfo::string("smcup").empty();
   mouseOn_ = mouseReporting(true);
