@@ -169,7 +169,7 @@ TEST_F(AreaFilesE2e, ATerabyteAreaFileIsAMissingAreaAndTakesNoMemory) {
   EXPECT_EQ(pty.textAt(10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
   EXPECT_LT(test::peakMemoryKib(pty.pid()), kModestMemoryKib);
   pty.sendKeys("x");
-  EXPECT_TRUE(test::endsWithStatusZero(pty));
+  EXPECT_TRUE(test::endsWithStatus(pty, 1));
   EXPECT_FALSE(pty.alternateScreen());
   EXPECT_TRUE(pty.cursorVisible());
   EXPECT_TRUE(test::sameTerminalState(pty.terminalState(), pty.initialTerminalState()));

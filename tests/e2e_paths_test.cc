@@ -1,11 +1,12 @@
 // The paths through the built program that the other end-to-end suites leave out, in a
 // pseudo-terminal of 80 x 25 read back through a terminal emulator: a flight in monochrome
-// under version 3, the save-anyway question answered Y, and the last area file missing at
-// start-up.
+// under version 3, the save-anyway question answered Y, and the two failures that end the
+// program: an area file that does not read, a host that cannot be started.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +33,19 @@ class E2ePaths : public ::testing::Test {
     const PtyScreen::CellLook look = pty->cell(row, column);
     EXPECT_EQ(look.fg.value_or(ansi::White), fg) << row << "," << column;
     EXPECT_EQ(look.bg.value_or(ansi::Black), bg) << row << "," << column;
+  }
+
+  // The line stands once on the screen the user is given back, with nothing after it; a
+  // long one runs on into the next row.
+  void expectEndingLine(const std::string& line) {
+    pty->settle();
+    std::string screen = pty->screenText();
+    std::erase(screen, '\n');
+    const std::size_t at = screen.find(line);
+    ASSERT_NE(at, std::string::npos) << pty->screenText();
+    EXPECT_EQ(screen.find(line, at + 1), std::string::npos) << pty->screenText();
+    EXPECT_EQ(screen.find_first_not_of(' ', at + line.size()), std::string::npos)
+        << pty->screenText();
   }
 
   test::Flight flight;
@@ -94,7 +108,9 @@ TEST_F(E2ePaths, SaveAnywayAnsweredYesKeepsTheEntryWithoutItsModeFile) {
   EXPECT_TRUE(endsWithStatusZero());
 }
 
-TEST_F(E2ePaths, LastAreaFileMissingAtStartUpEndsWithStatusZeroAfterAKey) {
+// A failure that ends the program says so to a calling script, and, once the terminal is
+// given back, names the file and the cause on a line of its own below the screens.
+TEST_F(E2ePaths, LastAreaFileMissingAtStartUpEndsWithStatusOneAndNamesTheFile) {
   fs::remove(dir.path() / "SUBMENU7.DAT");
   start();
   ASSERT_TRUE(shows(17, 25, "HIT ANY KEY TO RETURN TO DOS"));
@@ -105,7 +121,49 @@ TEST_F(E2ePaths, LastAreaFileMissingAtStartUpEndsWithStatusZeroAfterAKey) {
   for (int row : {1, 2, 5, 25}) EXPECT_EQ(pty->textAt(row, 1, 80), std::string(80, ' ')) << row;
   EXPECT_FALSE(pty->exited());
   pty->sendKeys(" ");
-  EXPECT_TRUE(endsWithStatusZero());
+  EXPECT_TRUE(test::endsWithStatus(*pty, 1));
+  expectEndingLine("modemenu: SUBMENU7.DAT: missing (modemenu --check tells more)");
+}
+
+TEST_F(E2ePaths, AreaFileWithLineFeedEndsNamesTheMendOnStandardError) {
+  std::string bytes = test::submenuBytes(test::sampleSubmenu(3));
+  std::erase(bytes, '\r');
+  dir.write("SUBMENU3.DAT", bytes);
+  start();
+  ASSERT_TRUE(showsMainMenu());
+  pty->sendFunctionKey(3);
+  ASSERT_TRUE(shows(17, 25, "HIT ANY KEY TO RETURN TO DOS"));
+  pty->sendKeys("x");
+  EXPECT_TRUE(test::endsWithStatus(*pty, 1));
+  expectEndingLine("modemenu: SUBMENU3.DAT: ends after 1 of 19 fields, its lines end in LF only, "
+                   "area files need CR LF (modemenu --check tells more)");
+}
+
+// No process can be made for the host (nobody may run one process only, the menu itself):
+// the general-error route, then status 1 and the line.
+TEST_F(E2ePaths, HostThatCannotBeStartedEndsWithStatusOneAndNamesIt) {
+  if (!test::runningAsRoot()) {
+    GTEST_SKIP() << "running as another user with a process limit needs root";
+  }
+  flight.writeHost("echo flown > flown\n");
+  fs::permissions(dir.path(), fs::perms::all);
+  std::vector<std::string> command = test::menuAsNobody(dir.path());
+  command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
+  // A leak check at the end would need a thread, which the limit refuses too.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  flight.startProgram(command.front(), {command.begin() + 1, command.end()},
+                      {{"ASAN_OPTIONS", noLeakCheck}});
+  ASSERT_TRUE(showsMainMenu());
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(shows(15, 25, "HIT ANY KEY TO RETURN TO DOS"));
+  EXPECT_EQ(pty->textAt(10, 9, 63),
+            "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED");
+  pty->sendKeys("x");
+  EXPECT_TRUE(test::endsWithStatus(*pty, 1));
+  expectEndingLine("modemenu: FS4: could not be started: Resource temporarily unavailable "
+                   "(modemenu --check tells more)");
+  EXPECT_FALSE(dir.exists("flown"));
 }
 
 }  // namespace

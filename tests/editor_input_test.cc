@@ -231,18 +231,38 @@ TEST_F(EditorTitle, EntriesAreTakenFromTheFileAtTheMomentOfSaving) {
   EXPECT_EQ(area(1), test::submenuBytes(first));
 }
 
-// The save reads the file again first: a file that no longer holds all its fields cannot be
-// saved, and the report says so; the title line it still has keeps the main menu going.
-TEST_F(EditorTitle, AreaFileTooShortAtSavingIsReportedUnsaved) {
-  std::string bytes = test::submenuBytes(test::sampleSubmenu(4));
-  bytes.erase(bytes.find("A4_9"));
-  dir.write("SUBMENU4.DAT", bytes);
-  keys({9, 8, 4});
-  enter("NEW TITLE");
-  ASSERT_EQ(run(), Outcome::Waiting);
-  EXPECT_EQ(textAt(screen(), 10, 9, 64),
-            "THE MENU FILE SUBMENU4.DAT COULD NOT BE SAVED.  IT IS UNCHANGED.");
-  EXPECT_EQ(area(4), bytes);
+// The file is read whole before it is touched; one that does not read ends the program as
+// every area file that does not read does, and it is left as it was. (The main menu and the
+// editor's hub read only its first field.)
+TEST_F(EditorTitle, AreaFileThatDoesNotReadWholeAtSavingEndsTheProgramUntouched) {
+  std::string shortBytes = test::submenuBytes(test::sampleSubmenu(4));
+  shortBytes.erase(shortBytes.find("A4_9"));
+  std::string lineFeedOnly = test::submenuBytes(test::sampleSubmenu(4));
+  std::erase(lineFeedOnly, '\r');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string report;
+  } cases[] = {
+      {"17 fields", shortBytes, "SUBMENU4.DAT: ends after 17 of 19 fields"},
+      {"LF only", lineFeedOnly,
+       "SUBMENU4.DAT: ends after 1 of 19 fields, its lines end in LF only, area files need CR "
+       "LF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("SUBMENU4.DAT", c.bytes);
+    ScriptRun<RecordingTerminal> run;
+    for (int n : {9, 8, 4}) run.terminal.feedFunctionKey(n);
+    run.terminal.type("NEW TITLE\r");
+    run.terminal.feed(characterKey('x'), 1000ms);
+    ASSERT_EQ(run.run(), Outcome::Ended);
+    EXPECT_NE(run.terminal.shotWith(10, 9, "YOU ARE MISSING A SUBMENUx.DAT FILE.", nullptr),
+              nullptr);
+    EXPECT_EQ(run.end.status, 1);
+    EXPECT_EQ(run.end.report, "modemenu: " + c.report + " (modemenu --check tells more)");
+    EXPECT_EQ(area(4), c.bytes);
+  }
 }
 
 class EditorEntry : public EditorInput {

@@ -252,7 +252,7 @@ TEST_F(EditorSaveFailure, ReadOnlyAreaFileIsReportedAndLeftAsItWas) {
     const ScreenModel& screen = each.screen();
     EXPECT_EQ(screenPicture(screen), fixture("editor/save_failure.txt")) << c.path;
     EXPECT_TRUE(coloured(screen, 10, 9, 64, pc::Red, pc::Black)) << c.path;
-    EXPECT_TRUE(coloured(screen, 12, 9, 62, pc::Red, pc::Black)) << c.path;
+    EXPECT_TRUE(coloured(screen, 12, 9, 45, pc::Red, pc::Black)) << c.path;
     EXPECT_TRUE(coloured(screen, 16, 25, 29, pc::LightGrey, pc::Black)) << c.path;
     EXPECT_EQ(dir.read("SUBMENU2.DAT"), before) << c.path;
     ASSERT_TRUE(each.session.failure.has_value()) << c.path;

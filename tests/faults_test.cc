@@ -1,19 +1,27 @@
-// Faults met while the editor saves, with the built program in a pseudo-terminal: a full
-// disk, read-only files and directories, an area file that turned into a directory, and
-// mode file names the file system refuses. Each must leave every area file with exactly its
-// old bytes or exactly its new ones, and the program on a screen that says what happened.
+// Faults met while the editor saves and the launch writes the selection file, with the
+// built program in a pseudo-terminal: a full disk, a file size limit, read-only files,
+// directories and file systems, files the user may not write, another copy's lock, a link
+// that another user planted, an area file removed or turned into a directory, and mode file
+// names the file system refuses. Each must leave every area file with exactly its old bytes
+// or exactly its new ones, and the program on a screen that says what happened and why.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "flight.h"
 #include "pty_screen.h"
 #include "test_support.h"
 
@@ -34,8 +42,21 @@ enum class Save { Title, Entry, SaveAnyway };
 // the program.
 enum class Outcome { Saved, Unsaved, UnsavedThenMissingArea, MissingArea };
 
+// The second line of the could-not-be-saved report, for each cause.
+constexpr const char* kNoRoom = "THE DISK IS FULL.  MAKE ROOM ON IT AND TRY AGAIN.";
+constexpr const char* kNotPermitted = "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY.";
+constexpr const char* kReadOnlyDisk = "THE DISK IS READ-ONLY.";
+constexpr const char* kLockHeld = "ANOTHER COPY OF THIS MENU IS SAVING.  TRY AGAIN IN A MOMENT.";
+constexpr const char* kPlantedLink = "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
+constexpr const char* kChangedSinceRead = "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
+constexpr const char* kOtherCause =
+    "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
+
 struct Fault {
   const char* name;
+  // Why the fault cannot be made here, or null: mounting and planting another user's link
+  // need root.
+  const char* needs = nullptr;
   // Run as a user whom permissions bind (root passes over a directory's missing write bit).
   bool unprivileged = false;
   std::optional<int> fileSizeLimit = std::nullopt;
@@ -45,7 +66,11 @@ struct Fault {
   std::function<void(const fs::path& flight)> beforeSave = [](const fs::path&) {};
   Outcome titleOutcome = Outcome::Saved;
   Outcome entryOutcome = Outcome::Saved;
+  const char* cause = kOtherCause;  // on the report of an unsaved file
+  bool areaGone = false;            // the area file is no longer a file at the end
 };
+
+constexpr const char* kNeedsRoot = "mounting and planting another user's link need root";
 
 // The sample areas' file size: a limit a little above it lets the program start and read,
 // and stops any save that makes the file longer, as a disk with that much room would.
@@ -77,12 +102,70 @@ void replaceByDirectory(const fs::path& flight) {
   fs::create_directory(flight / kArea);
 }
 
+// The flight's files on a file system of their own, mounted over the flight directory;
+// unmounted at the end of the test.
+void mountOverFlight(const fs::path& flight, const char* type, const char* options) {
+  const fs::path aside = flight.string() + ".aside";
+  fs::rename(flight, aside);
+  fs::create_directory(flight);
+  if (::mount(type, flight.c_str(), type, 0, options) != 0) {
+    GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+  }
+  fs::copy(aside, flight);
+  fs::remove_all(aside);
+}
+
+// A small file system with no room left once the flight's files are on it.
+void fullDisk(const fs::path& flight) {
+  mountOverFlight(flight, "tmpfs", "size=256k");
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  std::ofstream filler(flight / "FILLER", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), block.size())) {
+  }
+}
+
+void readOnlyFileSystem(const fs::path& flight) {
+  if (::mount(flight.c_str(), flight.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(::mount(nullptr, flight.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+            0) << std::strerror(errno);
+}
+
+// A directory that root owns and everyone may write, in which the ordinary user nobody put
+// `name` as a link to a file of root's: trusted neither by the user running the menu, nor
+// by the directory's owner, nor by the file's.
+void plantLink(const fs::path& flight, const std::string& name) {
+  fs::permissions(flight, fs::perms::all);
+  if (fs::exists(flight / name)) fs::rename(flight / name, flight / ("REAL-" + name));
+  fs::create_symlink("REAL-" + name, flight / name);
+  ASSERT_EQ(::lchown((flight / name).c_str(), test::kNobody, test::kNobody), 0);
+}
+
+// The flight directory's lock, held as another copy of the menu holds it while it saves.
+int heldLock = -1;
+void holdLock(const fs::path& flight) {
+  heldLock = ::open(flight.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(heldLock, LOCK_EX | LOCK_NB), 0);
+}
+void releaseLock() {
+  if (heldLock >= 0) ::close(heldLock);
+  heldLock = -1;
+}
+
 const Fault kFaults[] = {
     {.name = "FullDisk",
+     .needs = kNeedsRoot,
+     .beforeStart = fullDisk,
+     .titleOutcome = Outcome::Unsaved,
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kNoRoom},
+    {.name = "FileSizeLimit",
      .fileSizeLimit = static_cast<int>(sampleAreaSize()) + 8,
      .titleOutcome = Outcome::Unsaved,
      .entryOutcome = Outcome::Unsaved},
-    {.name = "FullDiskInAReadOnlyDirectory",  // the file is rewritten in its own place
+    {.name = "FileSizeLimitInAReadOnlyDirectory",  // the file is rewritten in its own place
      .unprivileged = true,
      .fileSizeLimit = static_cast<int>(sampleAreaSize()) + 8,
      .beforeStart = readOnlyDirectory,
@@ -91,17 +174,59 @@ const Fault kFaults[] = {
     {.name = "ReadOnlyAreaFile",
      .beforeStart = [](const fs::path& flight) { makeReadOnly(flight / kArea); },
      .titleOutcome = Outcome::Unsaved,
-     .entryOutcome = Outcome::Unsaved},
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kNotPermitted},
+    {.name = "AnotherUsersFileAndDirectory",
+     .needs = "running as another user needs root",
+     .unprivileged = true,
+     .beforeStart =
+         [](const fs::path& flight) {
+           for (const auto& entry : fs::directory_iterator(flight)) {
+             fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+           }
+           fs::permissions(flight, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+         },
+     .titleOutcome = Outcome::Unsaved,
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kNotPermitted},
     {.name = "ReadOnlyDirectory",
      .unprivileged = true,
      .rewrittenInPlace = true,
      .beforeStart = readOnlyDirectory,
      .titleOutcome = Outcome::Saved,
      .entryOutcome = Outcome::Saved},
+    {.name = "ReadOnlyFileSystem",
+     .needs = kNeedsRoot,
+     .beforeStart = readOnlyFileSystem,
+     .titleOutcome = Outcome::Unsaved,
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kReadOnlyDisk},
+    {.name = "LockHeldByAnotherCopy",
+     .beforeSave = holdLock,
+     .titleOutcome = Outcome::Unsaved,
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kLockHeld},
+    {.name = "LinkPlantedByAnotherUser",
+     .needs = kNeedsRoot,
+     .beforeStart = [](const fs::path& flight) { plantLink(flight, kArea); },
+     .titleOutcome = Outcome::Unsaved,
+     .entryOutcome = Outcome::Unsaved,
+     .cause = kPlantedLink},
+    {.name = "AreaFileRemoved",
+     .beforeSave = [](const fs::path& flight) { fs::remove(flight / kArea); },
+     .titleOutcome = Outcome::MissingArea,
+     .entryOutcome = Outcome::UnsavedThenMissingArea,
+     .cause = kChangedSinceRead,
+     .areaGone = true},
     {.name = "AreaFileBecameADirectory",
      .beforeSave = replaceByDirectory,
-     .titleOutcome = Outcome::UnsavedThenMissingArea,
-     .entryOutcome = Outcome::UnsavedThenMissingArea},
+     .titleOutcome = Outcome::MissingArea,
+     .entryOutcome = Outcome::UnsavedThenMissingArea,
+     .cause = kChangedSinceRead,
+     .areaGone = true},
 };
 
 struct FaultCase {
@@ -142,6 +267,9 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
     writeFile("A2_1.MOD", "mode");
   }
   void TearDown() override {
+    releaseLock();
+    while (::umount2(flight.c_str(), MNT_DETACH) == 0) {
+    }
     // A read-only flight directory must be writable again for the clean-up.
     std::error_code ignored;
     fs::permissions(flight, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -158,21 +286,12 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
 
   // The program in the flight directory, under the fault's limit and user.
   void start(const Fault& fault) {
-    std::vector<std::string> command;
-    std::string binary = MODEMENU_BINARY;
-    if (fault.unprivileged && geteuid() == 0) {
-      // A copy that the unprivileged user can reach wherever the build lies.
-      fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read |
-                                      fs::perms::others_exec);
-      fs::copy_file(binary, dir.path() / "modemenu");
-      binary = (dir.path() / "modemenu").string();
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    std::vector<std::string> command = {MODEMENU_BINARY};
+    if (fault.unprivileged) command = test::menuAsNobody(dir.path());
     if (fault.fileSizeLimit) {
-      command.insert(command.end(),
+      command.insert(command.end() - 1,
                      {"/usr/bin/prlimit", "--fsize=" + std::to_string(*fault.fileSizeLimit)});
     }
-    command.push_back(binary);
     PtyScreen::Options options;
     options.program = command.front();
     options.args.assign(command.begin() + 1, command.end());
@@ -214,7 +333,7 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
-  void expectOutcome(Save kind, Outcome outcome) {
+  void expectOutcome(Save kind, Outcome outcome, const char* cause) {
     switch (outcome) {
       case Outcome::Saved:
         if (kind == Save::Title) {
@@ -232,11 +351,12 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
         ASSERT_TRUE(shows(16, 25, "HIT ANY KEY TO RETURN TO MENU"));
         EXPECT_EQ(pty->textAt(10, 9, 64),
                   "THE MENU FILE " + kArea + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
-        EXPECT_EQ(pty->textAt(12, 9, 62),
-                  "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.");
+        EXPECT_EQ(pty->textAt(12, 1, 80),
+                  std::string(8, ' ') + cause + std::string(72 - std::strlen(cause), ' '));
+        releaseLock();
         pty->sendKeys("x");
         if (outcome == Outcome::UnsavedThenMissingArea) {
-          return expectOutcome(kind, Outcome::MissingArea);
+          return expectOutcome(kind, Outcome::MissingArea, cause);
         }
         ASSERT_TRUE(showsMainMenu());
         EXPECT_EQ(pty->textAt(7, 25, 12), "F2:   AREA 2");
@@ -246,7 +366,9 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
         ASSERT_TRUE(shows(17, 25, "HIT ANY KEY TO RETURN TO DOS"));
         EXPECT_EQ(pty->textAt(10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
         pty->sendKeys("x");
-        break;
+        EXPECT_TRUE(test::endsWithStatus(*pty, 1));
+        EXPECT_TRUE(pty->waitForText("modemenu: " + kArea + ": ")) << pty->screenText();
+        return;
     }
     EXPECT_TRUE(endsWithStatusZero());
   }
@@ -258,22 +380,24 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
 
 TEST_P(Faults, EveryAreaFileIsOldOrNewAndTheScreenSaysWhatHappened) {
   const auto& [fault, kind] = GetParam();
+  if (fault.needs && !test::runningAsRoot()) GTEST_SKIP() << fault.needs;
   fault.beforeStart(flight);
+  if (HasFatalFailure() || IsSkipped()) return;
   const auto inode = [&] { return fs::exists(flight / kArea) ? inodeOf(flight / kArea) : 0; };
   const ino_t before = inode();
   start(fault);
   save(kind, fault.beforeSave);
   if (HasFatalFailure()) return;
   const Outcome outcome = kind == Save::Title ? fault.titleOutcome : fault.entryOutcome;
-  expectOutcome(kind, outcome);
+  expectOutcome(kind, outcome, fault.cause);
   if (HasFatalFailure()) return;
 
   for (int area = 1; area <= 7; ++area) {
     const std::string name = submenuFileName(area);
     std::optional<std::string> expected = test::submenuBytes(test::sampleSubmenu(area));
     if (area == 2 && outcome == Outcome::Saved) expected = test::submenuBytes(savedArea(kind));
-    if (area == 2 && !fs::is_regular_file(flight / name)) {
-      EXPECT_TRUE(fs::is_directory(flight / name)) << "the directory is left as it was";
+    if (area == 2 && fault.areaGone) {
+      EXPECT_FALSE(fs::is_regular_file(flight / name)) << "nothing is made in its place";
       continue;
     }
     EXPECT_EQ(readFile(name), expected) << name;
@@ -288,6 +412,64 @@ TEST_P(Faults, EveryAreaFileIsOldOrNewAndTheScreenSaysWhatHappened) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, Faults, ::testing::ValuesIn(allCases()),
                          [](const auto& info) { return caseName(info.param); });
+
+// The same faults met by the launch, on the selection file: the report names it and the
+// cause, the host is not started, and a key brings the main menu back.
+class FaultsSelectionFile : public Faults {};
+
+const Fault kSelectionFaults[] = {
+    {.name = "FullDisk", .needs = kNeedsRoot, .beforeStart = fullDisk, .cause = kNoRoom},
+    {.name = "FileSizeLimit", .fileSizeLimit = 4},
+    {.name = "AnotherUsersDirectory",
+     .needs = "running as another user needs root",
+     .unprivileged = true,
+     .cause = kNotPermitted},
+    {.name = "ReadOnlyFileSystem",
+     .needs = kNeedsRoot,
+     .beforeStart = readOnlyFileSystem,
+     .cause = kReadOnlyDisk},
+    {.name = "LinkPlantedByAnotherUser",
+     .needs = kNeedsRoot,
+     .beforeStart = [](const fs::path& flight) { plantLink(flight, "CF.FS4"); },
+     .cause = kPlantedLink},
+};
+
+TEST_P(FaultsSelectionFile, TheReportNamesTheFileAndTheCauseAndNoHostIsStarted) {
+  const Fault& fault = GetParam().fault;
+  if (fault.needs && !test::runningAsRoot()) GTEST_SKIP() << fault.needs;
+  writeFile("A1_1.MOD", "mode");
+  writeFile("CF.FS4", "OLD     .\r\n");
+  writeFile("FS4", "#!/bin/sh\necho flown > flown.txt\n");
+  fs::permissions(flight / "FS4", fs::perms::all);
+  fault.beforeStart(flight);
+  if (HasFatalFailure() || IsSkipped()) return;
+  start(fault);
+  ASSERT_TRUE(showsMainMenu());
+  pty->sendFunctionKey(1);
+  ASSERT_TRUE(shows(23, 5, "F10:  RETURN TO MAIN MENU"));
+  pty->sendFunctionKey(1);
+  ASSERT_TRUE(shows(16, 25, "HIT ANY KEY TO RETURN TO MENU"));
+  EXPECT_EQ(pty->textAt(10, 9, 47), "THE SELECTION FILE CF.FS4 COULD NOT BE WRITTEN.");
+  const std::string cause = fault.cause;
+  EXPECT_EQ(pty->textAt(12, 1, 80),
+            std::string(8, ' ') + cause + std::string(72 - cause.size(), ' '));
+  pty->sendKeys("x");
+  ASSERT_TRUE(showsMainMenu());
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero());
+  EXPECT_EQ(readFile("CF.FS4"), "OLD     .\r\n");
+  EXPECT_FALSE(fs::exists(flight / "flown.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsSelectionFile,
+                         ::testing::ValuesIn([] {
+                           std::vector<FaultCase> cases;
+                           for (const Fault& fault : kSelectionFaults) {
+                             cases.push_back({fault, Save::Entry});
+                           }
+                           return cases;
+                         }()),
+                         [](const auto& info) { return std::string(info.param.fault.name); });
 
 // A mode file name the file system cannot hold: in the editor it counts as not found, and a
 // flight on it reports the mode missing; no area file changes and nothing is flown.

@@ -4,6 +4,15 @@
 
 namespace modemenu::test {
 
+std::vector<std::string> menuAsNobody(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  if (!runningAsRoot()) return {MODEMENU_BINARY};
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path copy = dir / "modemenu";
+  if (!fs::exists(copy)) fs::copy_file(MODEMENU_BINARY, copy);
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.string()};
+}
+
 Flight::Flight(Hosts hosts) {
   writeSampleMenus(dir);
   if (hosts == Hosts::None) return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@
 namespace modemenu::test {
 
 using Environment = std::map<std::string, std::optional<std::string>>;
+
+// The command that runs the menu as the ordinary user nobody, whom permissions bind: where
+// the tests run as root, a copy of the menu in `dir` (made readable to all, so that the copy
+// can be reached wherever the build lies) behind setpriv; elsewhere the menu itself.
+std::vector<std::string> menuAsNobody(const std::filesystem::path& dir);
 
 class Flight {
  public:

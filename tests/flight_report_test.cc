@@ -49,7 +49,10 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(
   std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
     const std::uintmax_t size = entry.is_regular_file() ? entry.file_size() : 0;
-    entries[entry.path().filename().string()] = {size, entry.last_write_time()};
+    // A link may lead nowhere; it is only looked at, never followed to a write.
+    const fs::file_time_type time =
+        entry.is_symlink() ? fs::file_time_type{} : entry.last_write_time();
+    entries[entry.path().filename().string()] = {size, time};
   }
   return entries;
 }
@@ -57,10 +60,26 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(
 struct Breakage {
   const char* name;
   std::function<void(const TempDir&)> breakIt;
-  std::string report;
+  std::string report;  // every line, each ended by a line feed added here
+  int problems = 1;    // a note is no problem
 };
 
 void PrintTo(const Breakage& b, std::ostream* out) { *out << b.name; }
+
+// The host FS4 replaced by `bytes`, executable.
+void writeHost(const TempDir& dir, const std::string& bytes) {
+  dir.write("FS4", bytes);
+  ::chmod((dir.path() / "FS4").c_str(), 0755);
+}
+
+// A version 3 host beside whatever FS4 has become, so that the directory is in use for both.
+void replaceHostBesideFS3(const TempDir& dir, const std::function<void(const fs::path&)>& make) {
+  makeExecutable(dir, "FS3");
+  fs::remove(dir.path() / "FS4");
+  make(dir.path() / "FS4");
+}
+
+std::string sampleAreaBytes(int area) { return test::submenuBytes(test::sampleSubmenu(area)); }
 
 // Area 4 with field `field` (0 the title, then mode name and description by turns) set.
 void setAreaField(const TempDir& dir, int field, const std::string& text) {
@@ -82,8 +101,8 @@ TEST_P(FlightCheck, ReportsTheOneProblemOnALineOfItsOwnAndTouchesNothing) {
   GetParam().breakIt(dir);
   const auto before = snapshot(dir.path());
   std::string out;
-  EXPECT_EQ(checkFlightDirectory(out), 1);
-  EXPECT_EQ(out, GetParam().report + "\n");
+  EXPECT_EQ(checkFlightDirectory(out), GetParam().problems);
+  EXPECT_EQ(out, GetParam().report.empty() ? "" : GetParam().report + "\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -147,7 +166,62 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { d.write("CF.FS4", "GONE    .\r\n"); },
                  "CF.FS4: names the mode GONE, whose file GONE.MOD is missing"},
         Breakage{"SelectionNamesNoMode", [](const TempDir& d) { d.write("cf.fs4", " .\r\n"); },
-                 "CF.FS4: names no mode"}),
+                 "CF.FS4: names no mode"},
+        Breakage{"AreaWithLineFeedEnds",
+                 [](const TempDir& d) {
+                   std::string bytes = sampleAreaBytes(4);
+                   std::erase(bytes, '\r');
+                   d.write("SUBMENU4.DAT", bytes);
+                 },
+                 "SUBMENU4.DAT: its lines end in LF only; area files need CR LF (it reads as 1 "
+                 "of 19 fields)"},
+        Breakage{"AreaWithABlankLineAfterItsLast",
+                 [](const TempDir& d) { d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "\r\n"); },
+                 "", 0},
+        Breakage{"AreaWithBlanksAndBareLineEndsAfterItsLast",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "  \n\t\r\n");
+                 },
+                 "", 0},
+        Breakage{"AreaWithTextAfterItsLast",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "\r\nAN OLD LINE\r\n");
+                 },
+                 "SUBMENU4.DAT: note: lines after the 19th are never read", 0},
+        Breakage{"HostWithCrLfLineEnds",
+                 [](const TempDir& d) { writeHost(d, "#!/bin/sh\r\nexit 0\r\n"); },
+                 "FS4: the host cannot be started: its first line ends in CR LF"},
+        Breakage{"HostWithAMissingInterpreter",
+                 [](const TempDir& d) { writeHost(d, "#! /no/such/shell -e\nexit 0\n"); },
+                 "FS4: the host cannot be started: its interpreter /no/such/shell is missing"},
+        Breakage{"HostWithAnInterpreterThatIsNoProgram",
+                 [](const TempDir& d) { writeHost(d, "#!/etc/passwd\n"); },
+                 "FS4: the host cannot be started: its interpreter /etc/passwd is not an "
+                 "executable file"},
+        Breakage{"HostOfRandomBytes",
+                 [](const TempDir& d) { writeHost(d, std::string("\x13\x88\0\xfe binary", 10)); },
+                 "FS4: the host cannot be started: it is neither a #! script nor a program for "
+                 "this machine"},
+        Breakage{"HostOfRandomBytesWithoutANul",
+                 [](const TempDir& d) { writeHost(d, "\x13\x88\x02\xfe binary"); },
+                 "FS4: the host cannot be started: it is neither a #! script nor a program for "
+                 "this machine"},
+        Breakage{"HostThatIsATruncatedProgram",
+                 [](const TempDir& d) {
+                   writeHost(d, test::readFile("/proc/self/exe").substr(0, 4096));
+                 },
+                 "FS4: the host cannot be started: it is a program cut short"},
+        Breakage{"HostThatIsADanglingLinkBesideFS3",
+                 [](const TempDir& d) {
+                   replaceHostBesideFS3(d,
+                                        [](const fs::path& p) { fs::create_symlink("GONE", p); });
+                 },
+                 "FS4: the host is a link to a file that does not exist"},
+        Breakage{"HostThatIsADirectoryBesideFS3",
+                 [](const TempDir& d) {
+                   replaceHostBesideFS3(d, [](const fs::path& p) { fs::create_directory(p); });
+                 },
+                 "FS4: the host is a directory, not a program"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToReport) {
@@ -162,6 +236,15 @@ TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToRep
   dir.write("CF.FS4", "A1_1    .\r\n");
   EXPECT_EQ(checkFlightDirectory(out), 0);
   EXPECT_EQ(out, "");
+
+  // A host that is a program of this machine, a text without "#!" that the shell runs, and
+  // a script whose interpreter is found on its own path.
+  for (const std::string& host : {test::readFile("/bin/true"), std::string("exit 0\n"),
+                                  std::string("#!/usr/bin/env sh\nexit 0\n")}) {
+    dir.write("FS4", host);
+    EXPECT_EQ(checkFlightDirectory(out), 0);
+    EXPECT_EQ(out, "");
+  }
 }
 
 TEST(FlightCheckSound, EveryProblemOfTheDirectoryIsReported) {

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_FALSE(f.pty->exited());
                        f.pty->sendKeys("x");
                      },
-                     [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }},
+                     [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 1; }},
         MouseEndCase{"Terminated", [](Flight& f) { f.pty->signal(SIGTERM); },
                      [](int status) {
                        return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;

@@ -240,7 +240,7 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
     EXPECT_EQ(failure.operation(), Operation::Read);
     EXPECT_EQ(failure.file(), "EIGHTEEN.DAT");
     EXPECT_EQ(failure.cause(), Cause::FileEndsEarly);
-    EXPECT_STREQ(failure.what(), "reading EIGHTEEN.DAT: the file ends early");
+    EXPECT_STREQ(failure.what(), "reading EIGHTEEN.DAT: ends after 18 of 19 fields");
   }
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
     Disk files;

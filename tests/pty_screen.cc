@@ -211,14 +211,16 @@ std::string describeTerminalState(const termios& state) {
                                        << ":\n" << pty.screenText();
 }
 
-::testing::AssertionResult endsWithStatusZero(PtyScreen& pty) {
+::testing::AssertionResult endsWithStatus(PtyScreen& pty, int code) {
   std::optional<int> status = pty.waitForExit();
   if (!status) return ::testing::AssertionFailure() << "still running";
-  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != code) {
     return ::testing::AssertionFailure() << "wait status " << *status;
   }
   return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult endsWithStatusZero(PtyScreen& pty) { return endsWithStatus(pty, 0); }
 
 void typeEntry(PtyScreen& pty, int k, const std::string& name, const std::string& description) {
   pty.sendFunctionKey(k);

@@ -126,7 +126,8 @@ std::string describeTerminalState(const termios& state);
 
 // Waits until `text` stands at (row, column) and the rest of that picture has come.
 ::testing::AssertionResult showsAt(PtyScreen& pty, int row, int column, const std::string& text);
-// Waits for the program to end and checks that it ended with status 0.
+// Waits for the program to end and checks that it exited with status `code`, or 0.
+::testing::AssertionResult endsWithStatus(PtyScreen& pty, int code);
 ::testing::AssertionResult endsWithStatusZero(PtyScreen& pty);
 // In the open entry editor: F`k`, then `name` and `description` each typed once its prompt
 // shows.

@@ -546,8 +546,10 @@ class SelectorSelectionFile : public ::testing::Test {
     writeRecordingHost(dir, "FS4", "CF.FS4");
   }
 
-  // Launches entry 1 of area 1 and checks the report on `name`, then the main menu.
-  static ::testing::AssertionResult reported(const std::string& word, const std::string& name) {
+  // Launches entry 1 of area 1 and checks the report on `name` with its `cause`, then the
+  // main menu.
+  static ::testing::AssertionResult reported(const std::string& word, const std::string& name,
+                                             const std::string& cause = kOtherCause) {
     ProbeRun run(word);
     run.terminal.feedFunctionKey(1);
     run.terminal.feedFunctionKey(1);
@@ -558,7 +560,7 @@ class SelectorSelectionFile : public ::testing::Test {
     const ScreenModel& report = run.terminal.shown.at(run.terminal.shown.size() - 2);
     std::vector<std::string> expected(kRows);
     expected[9] = "        THE SELECTION FILE " + name + " COULD NOT BE WRITTEN.";
-    expected[11] = "        CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
+    expected[11] = "        " + cause;
     expected[15] = std::string(24, ' ') + "HIT ANY KEY TO RETURN TO MENU";
     if (screenLines(report) != expected) {
       return ::testing::AssertionFailure() << test::screenPicture(report);
@@ -573,6 +575,8 @@ class SelectorSelectionFile : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  static constexpr const char* kOtherCause =
+      "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
   TempDir dir;
 };
 
@@ -581,8 +585,11 @@ TEST_F(SelectorSelectionFile, OneThatCannotBeOpenedIsReportedUnderItsOwnName) {
     const char* word;
     const char* name;
     bool directory;  // else a read-only file
+    const char* cause;
   };
-  for (const Case& c : {Case{"", "CF.FS4", true}, Case{"3", "CF.FS3", false}}) {
+  for (const Case& c : {Case{"", "CF.FS4", true, kOtherCause},
+                        Case{"3", "CF.FS3", false,
+                             "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY."}}) {
     SCOPED_TRACE(c.name);
     if (c.directory) {
       fs::create_directory(dir.path() / c.name);
@@ -590,7 +597,7 @@ TEST_F(SelectorSelectionFile, OneThatCannotBeOpenedIsReportedUnderItsOwnName) {
       dir.write(c.name, "OLD\r\n");
       fs::permissions(dir.path() / c.name, fs::perms::owner_read);
     }
-    EXPECT_TRUE(reported(c.word, c.name));
+    EXPECT_TRUE(reported(c.word, c.name, c.cause));
     if (!c.directory) {
       EXPECT_EQ(dir.read(c.name), "OLD\r\n");
     }
@@ -613,7 +620,7 @@ TEST_F(SelectorSelectionFile, OneThatIsALinkPlantedByAnotherUserIsReported) {
   dir.write("TARGET", "NOT A SELECTION\r\n");
   fs::create_symlink("TARGET", dir.path() / "CF.FS4");
   ASSERT_EQ(lchown((dir.path() / "CF.FS4").c_str(), test::kNobody, test::kNobody), 0);
-  EXPECT_TRUE(reported("", "CF.FS4"));
+  EXPECT_TRUE(reported("", "CF.FS4", "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED."));
   EXPECT_EQ(dir.read("TARGET"), "NOT A SELECTION\r\n");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "CF.FS4"));
 }
@@ -624,15 +631,16 @@ TEST(SelectorRoutes, MissingOrShortSubmenuFileEndsTheProgramAfterAKey) {
     int file;
     std::optional<std::string> bytes;
     int openWith;
+    std::string report;  // after "modemenu: "
   };
   std::string eighteenLines = test::submenuBytes(test::sampleSubmenu(4));
   eighteenLines.erase(eighteenLines.rfind("DESCRIPTION 4_9\r\n"));
   const Case cases[] = {
-      {"first file missing", 1, std::nullopt, 0},
-      {"last file missing", 7, std::nullopt, 0},
-      {"empty file", 3, "", 0},
-      {"only blanks", 6, "   ", 0},
-      {"18 lines, opened with F4", 4, eighteenLines, 4},
+      {"first file missing", 1, std::nullopt, 0, "SUBMENU1.DAT: missing"},
+      {"last file missing", 7, std::nullopt, 0, "SUBMENU7.DAT: missing"},
+      {"empty file", 3, "", 0, "SUBMENU3.DAT: ends after 0 of 19 fields"},
+      {"only blanks", 6, "   ", 0, "SUBMENU6.DAT: ends after 0 of 19 fields"},
+      {"18 lines, opened with F4", 4, eighteenLines, 4, "SUBMENU4.DAT: ends after 18 of 19 fields"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -654,6 +662,8 @@ TEST(SelectorRoutes, MissingOrShortSubmenuFileEndsTheProgramAfterAKey) {
     }
     EXPECT_EQ(screenPicture(run.terminal.shown.back()), fixture("missing_submenu.txt"));
     EXPECT_EQ(screenPicture(run.screen()), std::string(kRows, '\n'));  // cleared at the end
+    EXPECT_EQ(run.end.status, 1);
+    EXPECT_EQ(run.end.report, "modemenu: " + c.report + " (modemenu --check tells more)");
   }
 }
 
@@ -668,6 +678,10 @@ TEST(SelectorRoutes, GeneralErrorEndsTheProgramAfterAKey) {
   ASSERT_EQ(run.run(), Outcome::Ended);
   EXPECT_EQ(screenPicture(run.terminal.shown.back()), fixture("general_error.txt"));
   EXPECT_EQ(screenPicture(run.screen()), std::string(kRows, '\n'));
+  EXPECT_EQ(run.end.status, 1);
+  EXPECT_EQ(run.end.report,
+            "modemenu: FS4: could not be started: Resource temporarily unavailable (modemenu "
+            "--check tells more)");
 }
 
 // ---- the host ----

@@ -409,6 +409,7 @@ struct EndCase {
   const char* name;
   std::function<void(Flight&)> prepare;
   std::function<void(PtyScreen&)> end;
+  int status = 0;  // a failure that ends the program ends it with 1
   bool startsOnTheMenu = true;  // else on a failure screen, which waits for any key
 };
 
@@ -426,7 +427,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == GetParam().status) << *status;
   expectTerminalGivenBack(*pty);
 }
 
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                       << pty.screenText();
                   pty.sendKeys("x");
                 },
-                false}),
+                1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalE2eSignals : public ::testing::TestWithParam<int> {};

@@ -163,8 +163,8 @@ std::string Console::commandTail() const {
                                                  commandLine_.size())));
 }
 
-void Console::endProgram() {
-  throw ProgramEnd{};
+void Console::endProgram(int status, std::string report) {
+  throw ProgramEnd{status, std::move(report)};
 }
 
 }  // namespace modemenu

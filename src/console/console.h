@@ -53,8 +53,9 @@ class Console final : public ShellHost {
   // Shell and command line.
   void runCommand(std::string_view commandLine);
   std::string commandTail() const;
-  // Ends the program with status 0 (throws ProgramEnd).
-  [[noreturn]] void endProgram();
+  // Ends the program with `status` (throws ProgramEnd); `report`, when given, is the line
+  // that standard error gets once the terminal is given back.
+  [[noreturn]] void endProgram(int status = 0, std::string report = {});
 
   // The model itself, for a test that changes it behind the screens' back.
   ScreenModel& screenModel() { return screen_; }

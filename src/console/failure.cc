@@ -1,6 +1,7 @@
 #include "console/failure.h"
 
 #include <cstring>
+#include <utility>
 
 namespace modemenu {
 namespace {
@@ -24,6 +25,7 @@ std::string_view causeText(Cause cause) {
     case Cause::LinkNotTrusted: return "a symbolic link on the way belongs to another user";
     case Cause::FileTooLarge: return "the file is too large";
     case Cause::FileEndsEarly: return "the file ends early";
+    case Cause::ChangedSinceRead: return "the file was removed or cut short since it was read";
     case Cause::SeveralNamesMatch: return "more than one name matches";
     case Cause::NotAFile: return "not a regular file";
     case Cause::ReadOnly: return "the file is read-only";
@@ -45,10 +47,17 @@ Failure::Failure(Operation operation, std::string_view file, int error)
     : operation_(operation),
       file_(file),
       error_(error),
-      text_(describe(operation, file, std::strerror(error))) {}
+      reason_(std::strerror(error)),
+      text_(describe(operation, file, reason_)) {}
 
 Failure::Failure(Operation operation, std::string_view file, Cause cause)
-    : operation_(operation), file_(file), cause_(cause),
-      text_(describe(operation, file, causeText(cause))) {}
+    : Failure(operation, file, cause, std::string(causeText(cause))) {}
+
+Failure::Failure(Operation operation, std::string_view file, Cause cause, std::string reason)
+    : operation_(operation),
+      file_(file),
+      cause_(cause),
+      reason_(std::move(reason)),
+      text_(describe(operation, file, reason_)) {}
 
 }  // namespace modemenu

@@ -16,6 +16,7 @@ enum class Cause {
   LinkNotTrusted,      // a symbolic link on the way belongs to another user
   FileTooLarge,        // over the read limit
   FileEndsEarly,       // fewer fields than the reader asks for
+  ChangedSinceRead,    // a file read again for a save is gone or ends early
   SeveralNamesMatch,   // no exact name, and more than one entry equal without regard to case
   NotAFile,            // a directory, a device, a pipe
   ReadOnly,            // the owner's write bit is off
@@ -30,11 +31,16 @@ class Failure : public std::exception {
  public:
   Failure(Operation operation, std::string_view file, int error);
   Failure(Operation operation, std::string_view file, Cause cause);
+  // With the reason in the thrower's own few words, where it knows more than the cause says
+  // ("ends after 1 of 19 fields").
+  Failure(Operation operation, std::string_view file, Cause cause, std::string reason);
 
   Operation operation() const { return operation_; }
   const std::string& file() const { return file_; }
   int error() const { return error_; }  // 0 when the cause is a named one
   Cause cause() const { return cause_; }
+  // Why, in a few words for people: "No such file or directory", "the file ends early".
+  const std::string& reason() const { return reason_; }
   // "reading SUBMENU1.DAT: No such file or directory", for people.
   const char* what() const noexcept override { return text_.c_str(); }
 
@@ -43,11 +49,16 @@ class Failure : public std::exception {
   std::string file_;
   int error_ = 0;
   Cause cause_ = Cause::None;
+  std::string reason_;
   std::string text_;
 };
 
-// Thrown by endProgram. It unwinds to the program's entry, which gives the terminal back
-// and exits with status 0; tests catch it instead of ending the process.
-struct ProgramEnd {};
+// Thrown by endProgram. It unwinds to the program's entry, which gives the terminal back,
+// writes `report` (when there is one) as a line on standard error and exits with `status`;
+// tests catch it instead of ending the process.
+struct ProgramEnd {
+  int status = 0;
+  std::string report;
+};
 
 }  // namespace modemenu

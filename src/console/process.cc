@@ -1,12 +1,17 @@
 #include "console/process.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace modemenu {
 namespace {
@@ -70,7 +75,118 @@ bool looksLikeShellText(const char* path) {
   _exit(127);
 }
 
+// ---- what the kernel makes of a file ----
+
+// The first `size` bytes of the file at `path` (fewer when it is shorter); none when it
+// cannot be read.
+std::optional<std::string> firstBytes(const std::string& path, std::size_t size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(size, '\0');
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = read(fd, bytes.data() + filled, size - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  bytes.resize(filled);
+  return bytes;
+}
+
+bool isExecutableRegularFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// The interpreter that a "#!" line names, as the kernel reads it: the first word after
+// "#!", ended by a blank, a tab or the line feed (so a carriage return before the line
+// feed stays in it).
+std::optional<std::string> whyInterpreterFails(std::string_view firstLine) {
+  std::string_view rest = firstLine.substr(2);
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  const std::string interpreter(rest.substr(0, rest.find_first_of(" \t")));
+  if (interpreter.empty()) return "its #! line names no interpreter";
+  if (isExecutableRegularFile(interpreter)) return std::nullopt;
+  if (interpreter.back() == '\r') return "its first line ends in CR LF";
+  struct stat status {};
+  if (stat(interpreter.c_str(), &status) != 0) {
+    return "its interpreter " + interpreter + " is missing";
+  }
+  return "its interpreter " + interpreter + " is not an executable file";
+}
+
+// The ELF header of the program that runs now: the machine a program must be made for.
+std::optional<ElfW(Ehdr)> ownHeader() {
+  const std::optional<std::string> bytes = firstBytes("/proc/self/exe", sizeof(ElfW(Ehdr)));
+  if (!bytes || bytes->size() < sizeof(ElfW(Ehdr))) return std::nullopt;
+  ElfW(Ehdr) header;
+  std::memcpy(&header, bytes->data(), sizeof header);
+  return header;
+}
+
+// A program for the machine this one runs on, with every program header and every loaded
+// segment inside the file, and its loader there. One of the other word size or byte order
+// may run beside this one and is not looked into.
+std::optional<std::string> whyElfFails(const std::string& path, const std::string& start,
+                                       off_t size) {
+  constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
+  const std::optional<ElfW(Ehdr)> own = ownHeader();
+  if (!own || start.size() < sizeof(ElfW(Ehdr))) return kNotForHere;
+  ElfW(Ehdr) header;
+  std::memcpy(&header, start.data(), sizeof header);
+  if (start[EI_CLASS] != own->e_ident[EI_CLASS] || start[EI_DATA] != own->e_ident[EI_DATA]) {
+    return std::nullopt;
+  }
+  if (header.e_machine != own->e_machine ||
+      (header.e_type != ET_EXEC && header.e_type != ET_DYN) ||
+      header.e_phentsize != sizeof(ElfW(Phdr))) {
+    return kNotForHere;
+  }
+  const std::size_t tableEnd = header.e_phoff + std::size_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  if (tableEnd > static_cast<std::size_t>(size)) return "it is a program cut short";
+  const std::optional<std::string> table = firstBytes(path, tableEnd);
+  if (!table || table->size() < tableEnd) return "it is a program cut short";
+  for (int n = 0; n < header.e_phnum; ++n) {
+    ElfW(Phdr) part;
+    std::memcpy(&part, table->data() + header.e_phoff + n * sizeof part, sizeof part);
+    if (part.p_offset + part.p_filesz > static_cast<std::uint64_t>(size)) {
+      return "it is a program cut short";
+    }
+    if (part.p_type != PT_INTERP || part.p_filesz < 2) continue;
+    const std::optional<std::string> loader = firstBytes(path, part.p_offset + part.p_filesz);
+    if (!loader || loader->size() < part.p_offset + part.p_filesz) {
+      return "it is a program cut short";
+    }
+    const std::string name = loader->substr(part.p_offset, part.p_filesz - 1);
+    if (!isExecutableRegularFile(name)) return "its loader " + name + " is missing";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> whyProgramCannotStart(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "it cannot be found";
+  const std::optional<std::string> start = firstBytes(path, kFirstBlock);
+  if (!start) return "it cannot be read";
+  if (start->starts_with("#!")) return whyInterpreterFails(start->substr(0, start->find('\n')));
+  if (start->size() >= sizeof kElfMagic &&
+      std::memcmp(start->data(), kElfMagic, sizeof kElfMagic) == 0) {
+    return whyElfFails(path, *start, status.st_size);
+  }
+  // The shell gets any file without a NUL byte in its first block; one that holds other
+  // control bytes too is no script anyone wrote, and the shell would only fail on it.
+  const bool text = std::ranges::none_of(*start, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 && std::string_view("\t\n\v\f\r\x1b").find(c) == std::string_view::npos;
+  });
+  if (text && looksLikeShellText(path.c_str())) return std::nullopt;
+  return "it is neither a #! script nor a program for this machine";
+}
 
 ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
   // Everything the child needs is made before the fork, so that it allocates nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,12 @@ enum class ProgramRun { NotStarted, NotExecutable, Ran };
 // every shell do, when it looks like text: no machine code's mark, no NUL in its first
 // block. The words are never handed to a shell as a command line.
 ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv);
+
+// Why spawnAndWait could not start the executable file at `path`, in a few words for
+// people ("its first line ends in CR LF"); none when it can, as far as its first line or
+// its headers tell: a "#!" line whose interpreter is there and executable, a program for
+// this machine whose parts are all in the file (and its loader there), or a text that the
+// shell runs.
+std::optional<std::string> whyProgramCannotStart(const std::string& path);
 
 }  // namespace modemenu

@@ -1,10 +1,19 @@
+#include <utility>
+
 #include "editor/questions.h"
 #include "menufiles/fields.h"
-#include "screens/failure_screens.h"
 #include "screens/screens.h"
 
 namespace modemenu {
 namespace {
+
+// A failed title save. The file is read before anything is written, and one that does not
+// read (a failure of the reading, the only one a save reports as such) goes where every area
+// file that does not read goes; a lock not had or a failed write is the save's own failure.
+Screen titleSaveFailureRoute(Session& s) {
+  if (s.failure && s.failure->operation() == Operation::Read) return Screen{missingSubmenuRoute};
+  return Screen{saveFailureScreen};
+}
 
 // The area prompt over the F8..F10 lines; the area's number, or 0 for F10.
 int chooseArea(Session& s) {
@@ -61,7 +70,7 @@ Screen titleEditing(Session& s) {
   std::string title = askTitle(s, area);
 
   // The entries are taken from the file as it is now, so that earlier saves survive.
-  const Screen kept = installSaveFailureRoute(s);
+  const Screen kept = std::exchange(s.route, Screen{titleSaveFailureRoute});
   saveTitle(s.disk, submenuFileName(w.editedSubmenu), title);
   s.route = kept;
   return returnToMainMenu(s);

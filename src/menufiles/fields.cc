@@ -130,7 +130,12 @@ FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {
 std::optional<std::string> FieldReader::next() {
   const std::optional<FieldSpan> span = nextSpan(bytes_, position_);
   if (!span) return std::nullopt;
+  lastEndedByComma_ = position_ > 0 && bytes_[position_ - 1] == kFieldEnd;
   return takeField(bytes_, position_, *span);
+}
+
+bool linesEndInLineFeedOnly(std::string_view bytes) {
+  return bytes.find('\r') == std::string_view::npos && bytes.find('\n') != std::string_view::npos;
 }
 
 // A field holding a double quote can hold no comma, line feed, leading blank or tab or

@@ -28,11 +28,21 @@ class FieldReader {
   // The next field; none when only blanks are left. A field longer than what is left after
   // it takes the buffer over, so that a huge field is held once, not twice.
   std::optional<std::string> next();
+  // Whether the field next() gave last was ended by a comma, so that the next field starts
+  // on the same line.
+  bool lastEndedByComma() const { return lastEndedByComma_; }
+  // The bytes not read yet.
+  std::string_view rest() const { return std::string_view(bytes_).substr(position_); }
 
  private:
   std::string bytes_;
   std::size_t position_ = 0;
+  bool lastEndedByComma_ = false;
 };
+
+// Whether the lines of `bytes` end in a line feed alone, as text editors of this platform
+// write them: a line feed and no carriage return anywhere. Such a file reads as one field.
+bool linesEndInLineFeedOnly(std::string_view bytes);
 
 // The line (without its line end) that reads back as exactly `field` and nothing more: bare
 // when that reads back, else in quotes, else bare with a line feed before each carriage

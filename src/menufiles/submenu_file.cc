@@ -1,5 +1,6 @@
 #include "menufiles/submenu_file.h"
 
+#include <cerrno>
 #include <new>
 
 #include "console/disk.h"
@@ -9,23 +10,46 @@
 namespace modemenu {
 namespace {
 
-// Up to `wanted` fields of the file (every field when none is given); fewer only when the
-// file holds fewer and `shortIsFine`, else the read fails as ending early.
+// Why an area file that holds `count` fields reads short, in a few words.
+std::string endsEarlyReason(std::size_t count, bool lineFeedOnly) {
+  std::string reason = "ends after " + std::to_string(count) + " of " +
+                       std::to_string(kAreaFieldCount) + " fields";
+  if (lineFeedOnly) reason += ", its lines end in LF only, area files need CR LF";
+  return reason;
+}
+
+// The first `wanted` fields of the file; a file that holds fewer fails as ending early.
 std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
-                                    std::size_t wanted, bool shortIsFine) {
-  FieldReader reader(disk.read(fileName));
+                                    std::size_t wanted) {
+  std::string bytes = disk.read(fileName);
+  const bool lineFeedOnly = linesEndInLineFeedOnly(bytes);
+  FieldReader reader(std::move(bytes));
   std::vector<std::string> fields;
   try {
     while (fields.size() < wanted) {
       std::optional<std::string> field = reader.next();
-      if (!field && shortIsFine) break;
-      if (!field) throw Failure(Operation::Read, fileName, Cause::FileEndsEarly);
+      if (!field) {
+        throw Failure(Operation::Read, fileName, Cause::FileEndsEarly,
+                      endsEarlyReason(fields.size(), lineFeedOnly));
+      }
       fields.push_back(std::move(*field));
     }
   } catch (const std::bad_alloc&) {
     throw Failure(Operation::Read, fileName, ENOMEM);
   }
   return fields;
+}
+
+// The area again, for a save. Any failure fails as a read, even one met opening the file,
+// so that a failed save tells its reading from its writing.
+Submenu readAgain(const Disk& disk, std::string_view fileName) {
+  try {
+    return readSubmenu(disk, fileName);
+  } catch (const Failure& failure) {
+    if (failure.operation() == Operation::Read) throw;
+    if (failure.cause() == Cause::None) throw Failure(Operation::Read, fileName, failure.error());
+    throw Failure(Operation::Read, fileName, failure.cause(), failure.reason());
+  }
 }
 
 template <typename Area, typename Field>
@@ -53,15 +77,11 @@ std::string areaBaseName(int area) { return "SUBMENU" + std::to_string(area); }
 std::string submenuFileName(int area) { return areaBaseName(area) + ".DAT"; }
 
 std::string readMenuTitle(const Disk& disk, std::string_view fileName) {
-  return std::move(readFields(disk, fileName, 1, false).front());
+  return std::move(readFields(disk, fileName, 1).front());
 }
 
 Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
-  return areaFromFields(readFields(disk, fileName, kAreaFieldCount, false));
-}
-
-std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName) {
-  return readFields(disk, fileName, std::string::npos, true);
+  return areaFromFields(readFields(disk, fileName, kAreaFieldCount));
 }
 
 Submenu areaFromFields(std::vector<std::string> fields) {
@@ -91,7 +111,16 @@ void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& su
 
 Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed) {
   const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = readSubmenu(disk, fileName);
+  Submenu submenu;
+  try {
+    submenu = readAgain(disk, fileName);
+  } catch (const Failure& failure) {
+    // The editor read the file whole when the area was chosen.
+    const bool gone = failure.error() == ENOENT || failure.cause() == Cause::NotAFile ||
+                      failure.cause() == Cause::FileEndsEarly;
+    if (gone) throw Failure(Operation::Read, fileName, Cause::ChangedSinceRead);
+    throw;
+  }
   submenu.entries[entry - 1] = typed;
   writeSubmenu(disk, fileName, submenu, {.entry = entry});
   return submenu;
@@ -99,7 +128,7 @@ Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEn
 
 Submenu saveTitle(Disk& disk, std::string_view fileName, const std::string& typedTitle) {
   const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = readSubmenu(disk, fileName);
+  Submenu submenu = readAgain(disk, fileName);
   submenu.title = typedTitle;
   writeSubmenu(disk, fileName, submenu, {.title = true});
   return submenu;

@@ -50,8 +50,6 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(const Disk& disk, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(const Disk& disk, std::string_view fileName);
-// Every field of the file, however many it holds, for the reports on a flight directory.
-std::vector<std::string> readEveryField(const Disk& disk, std::string_view fileName);
 // The area the first 19 of `fields` make.
 Submenu areaFromFields(std::vector<std::string> fields);
 
@@ -70,7 +68,9 @@ void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& su
 // The editor's saves. Each holds the save lock from reading the file again to replacing it
 // and changes only its own fields, so that no save undoes another copy's; every other field
 // stays as the file then holds it. Each returns the area as written. A failure (the lock
-// not had in time, the file not read again, the write) leaves the file as it was.
+// not had in time, the file not read again, the write) leaves the file as it was. Only a
+// failure to read the file again fails as a read (Operation::Read); for saveEntry, a file
+// that is gone or no longer reads whole fails as changed since it was read.
 Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed);
 Submenu saveTitle(Disk& disk, std::string_view fileName, const std::string& typedTitle);
 

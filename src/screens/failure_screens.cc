@@ -1,5 +1,7 @@
 #include "screens/failure_screens.h"
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,6 +10,8 @@
 
 namespace modemenu {
 namespace {
+
+constexpr std::string_view kCheckTellsMore = " (modemenu --check tells more)";
 
 // The shape every report shares: two lines in RED from row 10, column 9, a key prompt in
 // WHITE at column 25 of `promptRow`, and any key to dismiss it.
@@ -27,12 +31,49 @@ void showReport(Session& s, std::string_view first, std::string_view second, int
   s.working.lastKey = c.waitKey();
 }
 
-// A report after which the program ends.
+// The line that standard error gets when a failure ends the program: the file and why, for
+// a user back at the shell and for a calling script's log.
+std::string endingReport(const std::optional<Failure>& failure) {
+  std::string report = "modemenu: ";
+  if (!failure) return report.append("the menu could not go on").append(kCheckTellsMore);
+  if (!failure->file().empty()) report.append(failure->file()).append(": ");
+  if (failure->operation() == Operation::Run) report += "could not be started: ";
+  report += failure->error() == ENOENT ? "missing" : failure->reason();
+  return report.append(kCheckTellsMore);
+}
+
+// A report after which the program ends with status 1, as a failure ended it.
 [[noreturn]] void reportThenEnd(Session& s, std::string_view first, std::string_view second,
                                 int promptRow) {
   showReport(s, first, second, promptRow, "HIT ANY KEY TO RETURN TO DOS");
   s.console.clearScreen();
-  s.console.endProgram();
+  s.console.endProgram(1, endingReport(s.failure));
+}
+
+// The second line of the report of a file that could not be written: the cause.
+std::string_view unwrittenCause(const std::optional<Failure>& failure) {
+  constexpr std::string_view kNoRoom = "THE DISK IS FULL.  MAKE ROOM ON IT AND TRY AGAIN.";
+  constexpr std::string_view kNotPermitted = "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY.";
+  constexpr std::string_view kOther =
+      "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.";
+  if (!failure) return kOther;
+  switch (failure->cause()) {
+    case Cause::None: break;
+    case Cause::LockNotHadInTime:
+      return "ANOTHER COPY OF THIS MENU IS SAVING.  TRY AGAIN IN A MOMENT.";
+    case Cause::LinkNotTrusted: return "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
+    case Cause::ChangedSinceRead: return "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
+    case Cause::ReadOnly: return kNotPermitted;
+    default: return kOther;
+  }
+  switch (failure->error()) {
+    case ENOSPC:
+    case EDQUOT: return kNoRoom;
+    case EACCES:
+    case EPERM: return kNotPermitted;
+    case EROFS: return "THE DISK IS READ-ONLY.";
+    default: return kOther;
+  }
 }
 
 }  // namespace
@@ -49,8 +90,7 @@ Screen reportThenMainMenu(Session& s, std::string_view first, std::string_view s
 }
 
 Screen reportUnwrittenFile(Session& s, std::string_view what) {
-  return reportThenMainMenu(s, what,
-                            "CHECK THAT THE DISK HAS ROOM AND THAT THE FILE MAY BE WRITTEN.");
+  return reportThenMainMenu(s, what, unwrittenCause(s.failure));
 }
 
 Screen missingSubmenuRoute(Session& s) {

@@ -28,7 +28,8 @@ Screen mainMenu(Session& session);
 // One area's title and the descriptions of its nine entries against F1..F9; a choice
 // launches the host on that entry's mode, F10 goes back to the main menu.
 Screen submenuScreen(Session& session);
-// The launch could not open, write or close the selection file; the host is not started.
+// The launch could not open, write or close the selection file: which file and why; the
+// host is not started.
 Screen selectionFileFailureScreen(Session& session);
 
 // The editor (src/editor).
@@ -55,15 +56,17 @@ Screen modeOverview(Session& session);
 
 // The mode file of a launch is missing: a report, then the main menu.
 Screen modeMissingRoute(Session& session);
-// A menu file is missing or short: a report, then the program ends.
+// A menu file is missing or short: a report, then the program ends with status 1 and names
+// the file and the cause on stderr.
 Screen missingSubmenuRoute(Session& session);
-// The host could not be started on the last selection: a report, then the program ends.
+// The host could not be started on the last selection: a report, then the program ends as
+// the missing-submenu route ends it.
 Screen generalErrorRoute(Session& session);
 // The entry editor's mode-file test failed: Y (either case) saves the changed area anyway;
 // N drops the change and goes back to the main menu.
 Screen saveAnywayRoute(Session& session);
-// An editor's save failed and the area file is as it was: which file, any key, then the main
-// menu.
+// An editor's save failed and the area file is as it was: which file and why, any key, then
+// the main menu.
 Screen saveFailureScreen(Session& session);
 
 }  // namespace modemenu

@@ -2,9 +2,9 @@
 
 namespace modemenu {
 
-ScriptOutcome runUntilScriptEnds(Session& session, Screen first) {
+ScriptOutcome runUntilScriptEnds(Session& session, Screen first, ProgramEnd& end) {
   try {
-    runScreens(session, first);
+    end = runScreens(session, first);
     return ScriptOutcome::Ended;
   } catch (const ScriptTerminal::Exhausted&) {
     return ScriptOutcome::Waiting;

@@ -12,8 +12,8 @@ namespace modemenu {
 enum class ScriptOutcome { Ended, Waiting };
 
 // Runs the screens from `first` until the program ends, or until it waits for a key when the
-// script terminal behind the session has none left.
-ScriptOutcome runUntilScriptEnds(Session& session, Screen first);
+// script terminal behind the session has none left. An end is kept in `end`.
+ScriptOutcome runUntilScriptEnds(Session& session, Screen first, ProgramEnd& end);
 
 // The whole program in the current directory on a terminal of type `ScriptedTerminal` (the
 // script terminal, or one built on it that probes or feeds it), for the tests, benchmarks,
@@ -29,12 +29,13 @@ class ScriptRun {
 
   // From start-up, or from `first`, until the program ends or the script runs out.
   Outcome run() { return runFrom(setUpProfile(session)); }
-  Outcome runFrom(Screen first) { return runUntilScriptEnds(session, first); }
+  Outcome runFrom(Screen first) { return runUntilScriptEnds(session, first, end); }
   const ScreenModel& screen() const { return console.screen(); }
 
   ScriptedTerminal terminal;
   Console console;
   Session session;
+  ProgramEnd end;  // how the program ended, once it has
 };
 
 }  // namespace modemenu

@@ -81,7 +81,7 @@ int waitForFunctionKey(Session& session, int last) {
   }
 }
 
-void runScreens(Session& session, Screen first) {
+ProgramEnd runScreens(Session& session, Screen first) {
   try {
     for (Screen next = first; next.run;) {
       try {
@@ -91,8 +91,10 @@ void runScreens(Session& session, Screen first) {
         next = session.route;
       }
     }
-  } catch (const ProgramEnd&) {
+  } catch (ProgramEnd& end) {
+    return std::move(end);
   }
+  return {};
 }
 
 }  // namespace modemenu

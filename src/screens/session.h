@@ -80,7 +80,8 @@ Screen returnToMainMenu(Session& session);
 int waitForFunctionKey(Session& session, int last = kEntryCount);
 
 // Runs screens from `first` until one ends the program, handing each failure to the route
-// in force. Returns when the program ends (endProgram, or a screen that returns none).
-void runScreens(Session& session, Screen first);
+// in force. Returns how the program ends (endProgram, or a screen that returns none, which
+// ends it with status 0).
+ProgramEnd runScreens(Session& session, Screen first);
 
 }  // namespace modemenu

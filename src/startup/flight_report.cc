@@ -1,11 +1,15 @@
 #include "startup/flight_report.h"
 
+#include <sys/stat.h>
+
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/disk.h"
 #include "console/failure.h"
+#include "console/process.h"
 #include "console/shell.h"
 #include "menufiles/fields.h"
 #include "menufiles/host.h"
@@ -15,16 +19,38 @@
 namespace modemenu {
 namespace {
 
-// Every field of `fileName` as the menu reads them; none when it cannot be opened. A file
-// that opens but does not read holds no field.
-std::optional<std::vector<std::string>> readAllFields(const Disk& disk,
-                                                      std::string_view fileName) {
+// An area file as the checks read it: its first 19 fields (fewer when it holds fewer), and
+// what follows them, which the menu never reads.
+struct AreaReading {
+  std::vector<std::string> fields;
+  bool commaEndedAField = false;  // among the 19, so later fields moved up
+  bool lineFeedOnly = false;
+  bool textAfter = false;         // more than blanks and line ends after the 19th field
+  int fieldsAfter = 0;
+};
+
+// None when the file cannot be opened. A file that opens but does not read holds no field.
+std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileName) {
+  std::string bytes;
   try {
-    return readEveryField(disk, fileName);
+    bytes = disk.read(fileName);
   } catch (const Failure& failure) {
     if (failure.operation() == Operation::Open) return std::nullopt;
-    return std::vector<std::string>{};
+    return AreaReading{};
   }
+  AreaReading area;
+  area.lineFeedOnly = linesEndInLineFeedOnly(bytes);
+  FieldReader reader(std::move(bytes));
+  while (area.fields.size() < kAreaFieldCount) {
+    std::optional<std::string> field = reader.next();
+    if (!field) return area;
+    area.commaEndedAField = area.commaEndedAField || reader.lastEndedByComma();
+    area.fields.push_back(std::move(*field));
+  }
+  area.textAfter = reader.rest().find_first_not_of(std::string_view(" \t\r\n\0", 5)) !=
+                   std::string_view::npos;
+  while (reader.next()) ++area.fieldsAfter;
+  return area;
 }
 
 // Whether `run` gets through without a failure.
@@ -63,8 +89,12 @@ class Problems {
  public:
   explicit Problems(std::string& out) : out_(out) {}
   void add(std::string_view file, const std::string& text) {
-    out_.append(file).append(": ").append(text) += '\n';
+    note(file, text);
     ++count_;
+  }
+  // Something worth knowing that the menu copes with: not counted as a problem.
+  void note(std::string_view file, const std::string& text) {
+    out_.append(file).append(": ").append(text) += '\n';
   }
   int count() const { return count_; }
 
@@ -107,30 +137,41 @@ void checkEntries(const Disk& disk, Problems& problems, const std::string& file,
 
 void checkArea(const Disk& disk, Problems& problems, int area) {
   const std::string file = submenuFileName(area);
-  const std::optional<std::vector<std::string>> fields = readAllFields(disk, file);
-  if (!fields) {
+  const std::optional<AreaReading> reading = readArea(disk, file);
+  if (!reading) {
     problems.add(file, "missing, or not a file that can be read");
     return;
   }
-  const int count = static_cast<int>(fields->size());
+  const int count = static_cast<int>(reading->fields.size());
+  const std::string ofAll = " of " + std::to_string(kAreaFieldCount) + " fields";
+  if (count < kAreaFieldCount && reading->lineFeedOnly) {
+    problems.add(file, "its lines end in LF only; area files need CR LF (it reads as " +
+                           std::to_string(count) + ofAll + ")");
+    return;
+  }
   if (count < kAreaFieldCount) {
-    problems.add(file, "reads short: " + std::to_string(count) + " of " +
-                           std::to_string(kAreaFieldCount) + " fields, " +
+    problems.add(file, "reads short: " + std::to_string(count) + ofAll + ", " +
                            fieldName(count + 1) + " is missing");
     return;
   }
-  if (count > kAreaFieldCount) {
-    problems.add(file, "holds " + std::to_string(count) + " fields where " +
+  if (reading->textAfter && reading->commaEndedAField) {
+    problems.add(file, "holds " + std::to_string(count + reading->fieldsAfter) + " fields where " +
                            std::to_string(kAreaFieldCount) +
                            " belong: a comma in a field moves every later field");
+  } else if (reading->textAfter) {
+    problems.note(file, "note: lines after the 19th are never read");
   }
-  checkEntries(disk, problems, file, areaFromFields(*fields));
+  checkEntries(disk, problems, file, areaFromFields(reading->fields));
 }
 
-// Whether the directory is set up for host version `version`: its host or its selection
-// file is there.
+// Whether the current directory holds an entry `name` (without regard to case) of any kind:
+// a dangling link or a directory too.
+bool hasEntry(const std::string& name) { return !entriesIgnoringCase(name).empty(); }
+
+// Whether the directory is set up for host version `version`: its host, of whatever kind,
+// or its selection file is there.
 bool versionInUse(const Disk& disk, int version) {
-  return findProgram(hostCommand(version)) || opens(disk, hostCommand(version)) ||
+  return findProgram(hostCommand(version)) || hasEntry(hostCommand(version)) ||
          opens(disk, selectionFileName(version));
 }
 
@@ -142,15 +183,34 @@ std::string spelledOnDisk(const std::string& name) {
   return found.front();
 }
 
-void checkHost(const Disk& disk, Problems& problems, int version) {
+// Why the shell finds no host to run, as the directory shows `entry`, the host's name as
+// the directory spells it.
+std::string whyHostIsNotFound(const std::string& entry) {
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) != 0) return "the host is neither here nor on PATH";
+  if (::stat(entry.c_str(), &status) != 0) {
+    return "the host is a link to a file that does not exist";
+  }
+  if (S_ISDIR(status.st_mode)) return "the host is a directory, not a program";
+  if (S_ISREG(status.st_mode)) {
+    return "the host is here but not executable (chmod +x " + entry + ")";
+  }
+  return "the host is not a file that can be run";
+}
+
+void checkHost(Problems& problems, int version) {
   const std::string host = hostCommand(version);
-  if (findProgram(host)) return;
-  if (!opens(disk, host)) {
-    problems.add(host, "the host is neither here nor on PATH");
+  const std::optional<std::string> program = findProgram(host);
+  if (!program) {
+    const std::string onDisk = spelledOnDisk(host);
+    problems.add(onDisk, whyHostIsNotFound(onDisk));
     return;
   }
-  const std::string onDisk = spelledOnDisk(host);
-  problems.add(onDisk, "the host is here but not executable (chmod +x " + onDisk + ")");
+  if (const std::optional<std::string> why = whyProgramCannotStart(*program)) {
+    const bool here = program->starts_with("./");
+    const std::string which = here ? "the host" : "the host " + *program;
+    problems.add(host, which + " cannot be started: " + *why);
+  }
 }
 
 // The mode the selection file names: its line without the full stop and the blanks that
@@ -188,7 +248,7 @@ int checkFlightDirectory(std::string& out) {
   for (const int version : {3, 4}) {
     // A directory that shows no sign of either version is checked for the default one.
     if (versionInUse(disk, version) || (!anyInUse && version == 4)) {
-      checkHost(disk, problems, version);
+      checkHost(problems, version);
     }
     checkSelection(disk, problems, version);
   }

@@ -46,12 +46,13 @@ int main(int argc, char** argv) {
     return writeAnswer(out, err, *status);
   }
 
+  ProgramEnd end;
   try {
     TtyTerminal terminal;
     Console console(terminal, commandLine.word);
     Session session(console, withNoColor(settingsFromCommandTail(console.commandTail()),
                                          std::getenv("NO_COLOR")));
-    runScreens(session, setUpProfile(session));
+    end = runScreens(session, setUpProfile(session));
     // The last screen as the screens left it: it stays where there is no alternate screen.
     console.show();
   } catch (const std::exception& error) {
@@ -62,5 +63,7 @@ int main(int argc, char** argv) {
     std::fputs("modemenu: unexpected error\n", stderr);
     return 1;
   }
-  return 0;
+  // The terminal is given back by now, so the line stays below the shell's prompt.
+  if (!end.report.empty()) writeAll(STDERR_FILENO, end.report + '\n');
+  return end.status;
 }
