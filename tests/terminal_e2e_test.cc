@@ -935,7 +935,10 @@ TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
   EXPECT_FALSE(flight.dir.exists("got.txt"));
   // The host reads a line as the shell's terminal gives it: echoed, ended by Enter.
   pty->sendKeys("hello\r");
-  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("got.txt"); })) << pty->screenText();
+  // The shell makes the file before the line is written to it.
+  ASSERT_TRUE(pty->waitUntil([&] {
+    return flight.dir.exists("got.txt") && !flight.dir.read("got.txt").empty();
+  })) << pty->screenText();
   EXPECT_EQ(flight.dir.read("got.txt"), "got:hello\n");
   waitForMainMenu(*pty);
   pty->settle();
