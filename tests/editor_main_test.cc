@@ -101,9 +101,46 @@ TEST_F(EditorMain, AreaKeyLoadsThatAreaForTheEntryEditor) {
     each.terminal.feedFunctionKey(area);
     ASSERT_EQ(each.run(), Outcome::Waiting);
     EXPECT_EQ(each.session.working.editedSubmenu, area);
-    EXPECT_EQ(each.session.working.loadedSubmenu, test::sampleSubmenu(area));
+    Submenu loaded = each.session.working.loadedSubmenu;
+    loaded.title = loadedTitle(each.session.working);
+    EXPECT_EQ(loaded, test::sampleSubmenu(area));
     EXPECT_EQ(textAt(each.screen(), 2, 34, 11), "EDIT AREA " + std::to_string(area));
   }
+}
+
+// The loaded area's title is the one the hub shows, so it is held once, there; a title
+// that changed in the file since the main menu read it is the area's own.
+TEST_F(EditorMain, TheLoadedTitleIsHeldOnceWhereTheHubShowsTheSame) {
+  ASSERT_EQ(openEditor(), Outcome::Waiting);
+  run.terminal.feedFunctionKey(1);
+  ASSERT_EQ(run.runFrom(Screen{editorMainScreen}), Outcome::Waiting);
+  const WorkingVariables& w = run.session.working;
+  EXPECT_TRUE(w.loadedTitleShared);
+  EXPECT_EQ(w.loadedSubmenu.title, "");
+  EXPECT_EQ(loadedTitle(w), test::sampleSubmenu(1).title);
+  EXPECT_EQ(textAt(run.screen(), 2, 34, 11), "EDIT AREA 1");
+
+  Submenu renamed = test::sampleSubmenu(2);
+  renamed.title = "RENAMED";
+  dir.write("SUBMENU2.DAT", test::submenuBytes(renamed));
+  run.terminal.feedFunctionKey(10);
+  run.terminal.feedFunctionKey(2);
+  ASSERT_EQ(run.runFrom(Screen{entryEditor}), Outcome::Waiting);
+  EXPECT_FALSE(w.loadedTitleShared);
+  EXPECT_EQ(loadedTitle(w), "RENAMED");
+  EXPECT_EQ(w.menuTitles[1], test::sampleSubmenu(2).title);
+  EXPECT_EQ(textAt(run.screen(), 2, 34, 12), "EDIT RENAMED");
+}
+
+// What the entry editor and the overview held is let go when the hub comes back.
+TEST_F(EditorMain, TheHubLetsGoOfTheLoadedAreaAndTheOverview) {
+  for (int key : {9, 5, 10, 9, 10}) run.terminal.feedFunctionKey(key);
+  ASSERT_EQ(run.run(), Outcome::Waiting);
+  const WorkingVariables& w = run.session.working;
+  EXPECT_EQ(w.loadedSubmenu, Submenu{});
+  EXPECT_FALSE(w.loadedTitleShared);
+  for (const Submenu& area : w.overview) EXPECT_EQ(area, Submenu{});
+  EXPECT_EQ(textAt(run.screen(), 2, 26, 28), "FLIGHT SIMULATOR MENU EDITOR");
 }
 
 TEST_F(EditorMain, AreaFileTooShortEndsTheProgramThroughTheMissingSubmenuScreen) {
@@ -165,11 +202,20 @@ TEST_F(EditorOverview, SevenStripsOfTitleStartsAndModeNames) {
 }
 
 TEST_F(EditorOverview, LeavesTheLoadedAreaAlone) {
-  run.terminal.feedFunctionKey(9);
-  run.terminal.feedFunctionKey(5);
-  run.terminal.feedFunctionKey(10);
-  ASSERT_EQ(openOverview(), Outcome::Waiting);
+  run.session.working.loadedSubmenu = test::sampleSubmenu(5);
+  ASSERT_EQ(run.runFrom(Screen{modeOverview}), Outcome::Waiting);
   EXPECT_EQ(run.session.working.loadedSubmenu, test::sampleSubmenu(5));
+}
+
+// Of each title the overview keeps only the start it shows.
+TEST_F(EditorOverview, KeepsOnlyWhatItShowsOfEachTitle) {
+  Submenu longTitle = test::sampleSubmenu(3);
+  longTitle.title = std::string(5000, 'T');
+  dir.write("SUBMENU3.DAT", test::submenuBytes(longTitle));
+  ASSERT_EQ(openOverview(), Outcome::Waiting);
+  EXPECT_EQ(run.session.working.overview[2].title, "TTTTTTTT");
+  EXPECT_LT(run.session.working.overview[2].title.capacity(), 100u);
+  EXPECT_EQ(textAt(run.screen(), 5, 25, 9), "TTTTTTTT ");
 }
 
 TEST_F(EditorOverview, OnlyF1AndF10AreKeys) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/terminal/terminfo.h"
 #include "xterm_strings.h"
 
 namespace modemenu {
@@ -23,7 +24,14 @@ TerminalStrings plainStrings() {
   TerminalStrings t = xtermStrings();
   t.columnAddress.clear();
   t.cursorRight.clear();
+  t.cursorLeft.clear();
+  t.cursorDown.clear();
+  t.cursorUp.clear();
+  t.cursorLeftOne.clear();
+  t.cursorRightOne.clear();
+  t.cursorUpOne.clear();
   t.carriageReturn.clear();
+  t.lineFeed.clear();
   t.eraseCharacters.clear();
   t.erasesInColour = false;
   return t;
@@ -203,8 +211,12 @@ TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
   for (int step = 0; step < 300; ++step) {
     maker.change(picture);
     const std::pair<int, int> cursor{step % c.lines, step * 7 % c.columns};
-    terminal.feed(painter.paint(picture, placement, cursor));
+    const std::string bytes = painter.paint(picture, placement, cursor);
+    terminal.feed(bytes);
     ASSERT_EQ(terminal.firstDifference(onTheTerminal(picture, placement)), "") << "step " << step;
+    // Never more than clearing and drawing the picture whole would send.
+    ASSERT_LE(bytes.size(), Painter(c.strings).paint(picture, placement, cursor).size())
+        << "step " << step;
     ASSERT_EQ(terminal.cursor(), cursor) << "step " << step;
     if (step % 50 == 49) painter.forget();
   }
@@ -264,6 +276,41 @@ TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {
   for (int i = 0; i < 30; ++i) picture[80 + i].glyph = U' ';
   for (int i = 40; i < 43; ++i) picture[80 + i].glyph = U' ';
   EXPECT_EQ(painter.paint(picture, 25, 80, std::nullopt), "\x1b[2;1H\x1b[30X\x1b[40C   ");
+}
+
+TEST(TerminalPainter, AChangeOfMostCellsClearsAndDrawsAfresh) {
+  Painter painter(xtermStrings());
+  std::vector<TerminalCell> letters(2000, TerminalCell{U'x', false, Rendition{7, 0}});
+  painter.paint(letters, 25, 80, std::nullopt);
+  // Blank but for one row: a clear in the new background beats erasing row by row.
+  std::vector<TerminalCell> blank(2000, TerminalCell{U' ', false, Rendition{7, 4}});
+  for (int i = 0; i < 80; ++i) blank[80 + i] = TerminalCell{U'y', false, Rendition{3, 4}};
+  const std::string bytes = painter.paint(blank, 25, 80, std::nullopt);
+  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[44m\x1b[H\x1b[2J");
+  Emulator terminal(25, 80);
+  terminal.feed(Painter(xtermStrings()).paint(letters, 25, 80, std::nullopt) + bytes);
+  EXPECT_EQ(terminal.firstDifference(blank), "");
+  // One changed cell is changed in place.
+  blank[0].glyph = U'z';
+  EXPECT_EQ(painter.paint(blank, 25, 80, std::nullopt), "\x1b[H\x1b[37mz");
+}
+
+// The usual forms are filled in by arithmetic, any other by terminfo: the same bytes.
+TEST(TerminalPainter, ParameterisedStringsAreFilledInAsTerminfoWould) {
+  const TerminalStrings xterm = xtermStrings();
+  const std::string forms[] = {xterm.cursorAddress, xterm.columnAddress, xterm.cursorRight,
+                               xterm.eraseCharacters, xterm.foreground, "\x1b&a%p2%dc%p1%dY",
+                               "\x1b[%i%p1%d;%p2%d%%H", "\x1b[%p1%dX$<5>", "\x1b[H"};
+  for (const std::string& form : forms) {
+    const ParameterisedString string(form);
+    for (auto [a, b] : {std::pair{0, 0}, {9, 99}, {24, 79}, {100, 1000}, {7, 123}}) {
+      std::string bytes = "~";
+      string.append(bytes, a, b);
+      const std::string expected = "~" + terminfo::filledIn(form, a, b);
+      EXPECT_EQ(bytes, expected) << form << " " << a << " " << b;
+      EXPECT_EQ(string.length(a, b), expected.size() - 1) << form << " " << a << " " << b;
+    }
+  }
 }
 
 TEST(TerminalPainter, LineDrawingGoesThroughTheTerminalsOwnSet) {

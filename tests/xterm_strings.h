@@ -13,7 +13,14 @@ inline TerminalStrings xtermStrings() {
   t.cursorHome = "\x1b[H";
   t.columnAddress = "\x1b[%i%p1%dG";
   t.cursorRight = "\x1b[%p1%dC";
+  t.cursorLeft = "\x1b[%p1%dD";
+  t.cursorDown = "\x1b[%p1%dB";
+  t.cursorUp = "\x1b[%p1%dA";
+  t.cursorLeftOne = "\b";
+  t.cursorRightOne = "\x1b[C";
+  t.cursorUpOne = "\x1b[A";
   t.carriageReturn = "\r";
+  t.lineFeed = "\n";
   t.clearScreen = "\x1b[H\x1b[2J";
   t.eraseCharacters = "\x1b[%p1%dX";
   t.attributesOff = "\x1b(B\x1b[m";

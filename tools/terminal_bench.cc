@@ -3,6 +3,7 @@
 // alternating runs. docs/performance.md says what each figure means.
 //
 //   modemenu_terminal_bench --binary build/modemenu --demo demo [--dialog /usr/bin/dialog]
+//                           [--floor build/modemenu_terminfo_floor] [--before OTHER_BUILD]
 //                           [--runs 5] [--idle 10]
 
 #include <fcntl.h>
@@ -49,17 +50,31 @@ struct Options {
   fs::path binary;
   fs::path demo;
   fs::path dialog = "/usr/bin/dialog";
+  fs::path floor;   // the terminfo floor program; beside the binary when not given
+  fs::path before;  // an earlier build of the program, measured beside it when given
   int runs = 5;
   int idleSeconds = 10;
 };
 
 // ---- The pictures, from the screen model ----
 
+// A key of a transition: a function key, or a character.
+struct Key {
+  int function = 0;
+  char character = 0;
+};
+
 // The real screens on the script terminal, run in the current directory with `keys`,
 // until they wait for another.
-ScreenModel pictureAfter(const std::vector<int>& keys) {
+ScreenModel pictureAfter(const std::vector<Key>& keys) {
   ScriptRun run;
-  for (int key : keys) run.terminal.feedFunctionKey(key);
+  for (const Key& key : keys) {
+    if (key.function) {
+      run.terminal.feedFunctionKey(key.function);
+    } else {
+      run.terminal.type(std::string(1, key.character));
+    }
+  }
   run.run();
   return run.screen();
 }
@@ -122,6 +137,7 @@ class PtyProgram {
   Clock::time_point started() const { return started_; }
   pid_t pid() const { return program_.pid(); }
   std::size_t bytes() const { return bytes_; }
+  const std::string& output() const { return output_; }
 
   // Reads output until `done` holds; the moment the output that made it hold was read.
   std::optional<Clock::time_point> readUntil(const std::function<bool()>& done) {
@@ -148,6 +164,14 @@ class PtyProgram {
   }
 
   void sendKey(VTermKey key) { vterm_keyboard_key(program_.vterm(), key, VTERM_MOD_NONE); }
+  void sendKey(const Key& key) {
+    if (key.function) {
+      sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(key.function)));
+    } else {
+      vterm_keyboard_unichar(program_.vterm(), static_cast<unsigned char>(key.character),
+                             VTERM_MOD_NONE);
+    }
+  }
 
   CellLook cell(int row, int column) const {
     const test::PtyProgram::CellLook look = program_.cell(row, column);
@@ -169,6 +193,25 @@ class PtyProgram {
       text += '\n';
     }
     return text;
+  }
+
+  // Where the cursor stands and the colours in force now.
+  TerminalState terminalState() const {
+    VTermState* state = vterm_obtain_state(program_.vterm());
+    VTermPos pos;
+    vterm_state_get_cursorpos(state, &pos);
+    TerminalState now{pos.row + 1, pos.col + 1};
+    auto colour = [&](VTermAttr attr) {
+      VTermValue value;
+      vterm_state_get_penattr(state, attr, &value);
+      return VTERM_COLOR_IS_INDEXED(&value.color) ? value.color.indexed.idx : -1;
+    };
+    now.fg = colour(VTERM_ATTR_FOREGROUND);
+    now.bg = colour(VTERM_ATTR_BACKGROUND);
+    VTermValue blink;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    now.blink = blink.boolean;
+    return now;
   }
 
   // The cells that output has written or erased since the last call.
@@ -220,6 +263,7 @@ class PtyProgram {
     if (output.empty()) return false;
     program_.feed(output);
     bytes_ += output.size();
+    output_ += output;
     lastRead_ = Clock::now();
     return true;
   }
@@ -227,6 +271,7 @@ class PtyProgram {
   Clock::time_point started_;
   Clock::time_point lastRead_;
   std::size_t bytes_ = 0;
+  std::string output_;
   std::array<bool, kRows * kColumns> drawn_{};
   test::PtyProgram program_;  // last, so that the emulator's first reports find the rest set
 };
@@ -266,16 +311,28 @@ long peakResidentKb(pid_t pid) {
 // ---- One run of one program ----
 
 struct Transition {
-  VTermKey key;
+  Key key;
   std::function<bool(const PtyProgram&)> shown;
+  VTermKey vtermKey = VTERM_KEY_NONE;  // where not `key`: dialog's Enter
+};
+
+// A step of the tour through every screen: its key and the picture it brings.
+struct TourStep {
+  std::string name;
+  Key key;
+  ScreenModel before;
+  ScreenModel picture;
 };
 
 struct Subject {
   std::string name;
   std::vector<std::string> argv;
-  std::function<bool(const PtyProgram&)> firstShown;
-  Transition forward;  // F2 into a submenu, or dialog's closest
-  Transition back;     // F10 back to the main menu
+  std::function<bool(const PtyProgram&)> firstShown = {};
+  // Without transitions: the first picture alone (the floor program).
+  bool interactive = true;
+  Transition forward = {};  // F2 into a submenu, or dialog's closest
+  Transition back = {};     // F10 back to the main menu
+  const std::vector<TourStep>* tour = nullptr;
 };
 
 // Every figure of one run.
@@ -291,7 +348,11 @@ void measureTransition(PtyProgram& program, const Transition& transition, const 
   program.takeDrawnCells();
   const std::size_t bytesBefore = program.bytes();
   const auto sent = Clock::now();
-  program.sendKey(transition.key);
+  if (transition.vtermKey != VTERM_KEY_NONE) {
+    program.sendKey(transition.vtermKey);
+  } else {
+    program.sendKey(transition.key);
+  }
   const auto shown = program.readUntil([&] { return transition.shown(program); });
   if (!shown) throw std::runtime_error(name + " never showed:\n" + program.screenText());
   program.readUntilQuiet();
@@ -304,6 +365,8 @@ void measureTransition(PtyProgram& program, const Transition& transition, const 
   figures[name + " cells changed"] = changed;
 }
 
+bool showsPicture(const PtyProgram& program, const ScreenModel& picture);
+
 Figures measure(const Subject& subject, const fs::path& directory, int idleSeconds) {
   Figures figures;
   PtyProgram program(subject.argv, directory);
@@ -314,6 +377,10 @@ Figures measure(const Subject& subject, const fs::path& directory, int idleSecon
   figures["first frame ms"] = millisecondsBetween(program.started(), *shown);
   program.readUntilQuiet();
   figures["first frame bytes"] = static_cast<double>(program.bytes());
+  if (!subject.interactive) {
+    figures["peak resident kB"] = static_cast<double>(peakResidentKb(program.pid()));
+    return figures;
+  }
 
   const ProcessSample before = sampleProcess(program.pid());
   const std::size_t bytesBefore = program.bytes();
@@ -325,6 +392,15 @@ Figures measure(const Subject& subject, const fs::path& directory, int idleSecon
 
   measureTransition(program, subject.forward, "forward", figures);
   measureTransition(program, subject.back, "back", figures);
+  if (subject.tour) {
+    for (const TourStep& step : *subject.tour) {
+      const Transition transition{step.key, [&step](auto& p) { return showsPicture(p, step.picture); }};
+      // The fewest bytes from the terminal as the change finds it.
+      figures["tour " + step.name + " floor"] =
+          static_cast<double>(floorBytes(step.before, step.picture, program.terminalState()));
+      measureTransition(program, transition, "tour " + step.name, figures);
+    }
+  }
   figures["peak resident kB"] = static_cast<double>(peakResidentKb(program.pid()));
   return figures;
 }
@@ -346,17 +422,55 @@ bool showsPicture(const PtyProgram& program, const ScreenModel& picture) {
   return true;
 }
 
-VTermKey functionKey(int n) {
-  return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
+Subject modemenuSubject(const std::string& name, const fs::path& binary,
+                        const ScreenModel& mainMenu, const ScreenModel& submenu,
+                        const std::vector<TourStep>& tour) {
+  Subject s{name, {binary.string()}};
+  s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
+  s.forward = {Key{2}, [&submenu](auto& p) { return showsPicture(p, submenu); }};
+  s.back = {Key{10}, [&mainMenu](auto& p) { return showsPicture(p, mainMenu); }};
+  s.tour = &tour;
+  return s;
 }
 
-Subject modemenuSubject(const fs::path& binary, const ScreenModel& mainMenu,
-                        const ScreenModel& submenu) {
-  Subject s{"modemenu", {binary.string()}, {}, {}, {}};
+// The floor program writes the program's own first-frame bytes.
+Subject floorSubject(const fs::path& floor, const std::string& firstFrame,
+                     const ScreenModel& mainMenu) {
+  Subject s{"floor", {floor.string(), firstFrame}};
   s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
-  s.forward = {functionKey(2), [&submenu](auto& p) { return showsPicture(p, submenu); }};
-  s.back = {functionKey(10), [&mainMenu](auto& p) { return showsPicture(p, mainMenu); }};
+  s.interactive = false;
   return s;
+}
+
+// Every screen the keys reach without typing, and back: a step for each change.
+std::vector<TourStep> tourOfTheScreens() {
+  const std::pair<const char*, Key> steps[] = {
+      {"F9 main to editor", Key{9}},       {"F9 editor to overview", Key{9}},
+      {"F1 overview to DIR", Key{1}},      {"Space DIR to editor", Key{0, ' '}},
+      {"F8 editor to titles", Key{8}},     {"F10 titles to editor", Key{10}},
+      {"F1 editor to entries", Key{1}},    {"F10 entries to editor", Key{10}},
+      {"F10 editor to main", Key{10}},     {"F3 main to submenu", Key{3}},
+      {"F10 submenu to main", Key{10}}};
+  std::vector<TourStep> tour;
+  std::vector<Key> keys;
+  ScreenModel before = pictureAfter({});
+  for (const auto& [name, key] : steps) {
+    keys.push_back(key);
+    TourStep step{name, key, before, pictureAfter(keys)};
+    before = step.picture;
+    tour.push_back(std::move(step));
+  }
+  return tour;
+}
+
+// The program's first frame as it sends it, set-up included.
+std::string firstFrameBytes(const Subject& subject, const fs::path& directory) {
+  PtyProgram program(subject.argv, directory);
+  if (!program.readUntil([&] { return subject.firstShown(program); })) {
+    throw std::runtime_error(subject.name + ": no first picture:\n" + program.screenText());
+  }
+  program.readUntilQuiet();
+  return program.output();
 }
 
 std::vector<std::string> dialogMenu(const MenuText& menu) {
@@ -390,16 +504,17 @@ bool showsMenu(const PtyProgram& program, const MenuText& menu, const MenuText& 
 // menus in one process: Enter on the main menu brings the area's menu, Enter there brings
 // the main menu again, each a whole new picture as F2 and F10 bring one.
 Subject dialogSubject(const fs::path& dialog, const MenuText& mainMenu, const MenuText& area) {
-  Subject s{"dialog", {dialog.string(), "--output-fd", "3"}, {}, {}, {}};
+  Subject s{"dialog", {dialog.string(), "--output-fd", "3"}};
   const MenuText* chain[] = {&mainMenu, &area, &mainMenu};
   for (const MenuText* menu : chain) {
     if (menu != chain[0]) s.argv.push_back("--and-widget");
     for (std::string& arg : dialogMenu(*menu)) s.argv.push_back(std::move(arg));
   }
   s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, mainMenu, MenuText{}); };
-  s.forward = {VTERM_KEY_ENTER,
-               [&area, &mainMenu](auto& p) { return showsMenu(p, area, mainMenu); }};
-  s.back = {VTERM_KEY_ENTER, [&mainMenu, &area](auto& p) { return showsMenu(p, mainMenu, area); }};
+  s.forward = {Key{}, [&area, &mainMenu](auto& p) { return showsMenu(p, area, mainMenu); },
+               VTERM_KEY_ENTER};
+  s.back = {Key{}, [&mainMenu, &area](auto& p) { return showsMenu(p, mainMenu, area); },
+            VTERM_KEY_ENTER};
   return s;
 }
 
@@ -437,21 +552,66 @@ const char* const kRowNames[] = {
     "back cells drawn",    "back cells changed",    "idle CPU ticks", "idle wake-ups",
     "idle bytes",          "peak resident kB"};
 
-void printTable(const std::map<std::string, std::vector<Figures>>& runs, bool withDialog) {
-  std::cout << padded("", 24) << padded("modemenu median [min..max]", 30)
-            << (withDialog ? padded("dialog median [min..max]", 30) + "ratio" : "") << "\n";
+using Runs = std::map<std::string, std::vector<Figures>>;
+
+// The figure's spread over the runs; none where the subject does not have it.
+std::optional<Spread> spreadIn(const Runs& runs, const std::string& subject,
+                               const std::string& name) {
+  std::vector<double> values;
+  for (const Figures& f : runs.at(subject)) {
+    if (auto it = f.find(name); it != f.end()) values.push_back(it->second);
+  }
+  if (values.empty()) return std::nullopt;
+  return spreadOf(values);
+}
+
+// A column for each subject in `order`, and modemenu's ratio to dialog's.
+void printTable(const Runs& runs, const std::vector<std::string>& order) {
+  std::cout << padded("", 24);
+  for (const std::string& subject : order) {
+    std::cout << padded(subject + " median [min..max]", 30);
+  }
+  const bool withDialog = runs.contains("dialog");
+  std::cout << (withDialog ? "ratio to dialog" : "") << "\n";
   for (const char* name : kRowNames) {
-    auto column = [&](const std::string& subject) {
-      std::vector<double> values;
-      for (const Figures& f : runs.at(subject)) values.push_back(f.at(name));
-      return spreadOf(values);
-    };
-    const Spread ours = column("modemenu");
-    std::cout << padded(name, 24) << padded(withSpread(ours), 30);
+    std::cout << padded(name, 24);
+    for (const std::string& subject : order) {
+      const std::optional<Spread> spread = spreadIn(runs, subject, name);
+      std::cout << padded(spread ? withSpread(*spread) : "-", 30);
+    }
     if (withDialog) {
-      const Spread theirs = column("dialog");
-      std::cout << padded(withSpread(theirs), 30)
-                << (theirs.median != 0 ? formatted(ours.median / theirs.median) : "-");
+      const auto ours = spreadIn(runs, "modemenu", name);
+      const auto theirs = spreadIn(runs, "dialog", name);
+      std::cout << (ours && theirs && theirs->median != 0 ? formatted(ours->median / theirs->median)
+                                                          : "-");
+    }
+    std::cout << "\n";
+  }
+}
+
+// Each step of the tour: time, bytes, and the bytes against the step's floor, the fewest
+// bytes from the terminal as that program left it before the step.
+void printTour(const Runs& runs, const std::vector<TourStep>& tour,
+               const std::vector<std::string>& order) {
+  std::cout << "\ntour of the screens (medians; floor: the fewest bytes for the change):\n"
+            << padded("  step", 26);
+  for (const std::string& subject : order) {
+    if (subject == "modemenu" || subject == "before") {
+      std::cout << padded(subject + " ms", 22) << padded("bytes", 7) << padded("floor", 7)
+                << padded("x floor", 9);
+    }
+  }
+  std::cout << "\n";
+  for (const TourStep& step : tour) {
+    std::cout << padded("  " + step.name, 26);
+    for (const std::string& subject : order) {
+      if (subject != "modemenu" && subject != "before") continue;
+      const std::string name = "tour " + step.name;
+      const double bytes = spreadIn(runs, subject, name + " bytes")->median;
+      const double floor = spreadIn(runs, subject, name + " floor")->median;
+      std::cout << padded(withSpread(*spreadIn(runs, subject, name + " ms")), 22)
+                << padded(formatted(bytes), 7) << padded(formatted(floor), 7)
+                << padded(formatted(bytes / floor), 9);
     }
     std::cout << "\n";
   }
@@ -468,8 +628,8 @@ struct Floors {
   int forwardChanged, backChanged;
 };
 
-void printFloorsAndTargets(const std::map<std::string, std::vector<Figures>>& runs,
-                           const Floors& floor, bool withDialog) {
+void printFloorsAndTargets(const Runs& runs, const Floors& floor,
+                           const std::vector<TourStep>& tour, bool withDialog) {
   const auto& ours = runs.at("modemenu");
   auto median = [&](const std::string& name) { return medianOf(ours, name); };
   auto ratio = [](double a, double b) { return formatted(a / b); };
@@ -493,6 +653,18 @@ void printFloorsAndTargets(const std::map<std::string, std::vector<Figures>>& ru
     target(median("peak resident kB") <= 0.85 * medianOf(theirs, "peak resident kB"),
            "peak memory at most 0.85 x dialog's");
   }
+  const double floorProgram = medianOf(runs.at("floor"), "first frame ms");
+  std::cout << "  the floor program (terminfo and one write of the same bytes) draws it in "
+            << formatted(floorProgram) << " ms; the program "
+            << ratio(median("first frame ms"), floorProgram) << " x that\n";
+  target(median("first frame ms") <= 1.15 * floorProgram,
+         "first frame within 1.15 x the floor program's");
+  bool tourWithin = true;
+  for (const TourStep& step : tour) {
+    const std::string name = "tour " + step.name;
+    tourWithin = tourWithin && median(name + " bytes") <= 1.05 * median(name + " floor");
+  }
+  target(tourWithin, "every change of the tour within 1.05 x its floor");
   target(median("first frame bytes") <= 1.25 * static_cast<double>(floor.first),
          "first-frame bytes at most 1.25 x floor");
   target(median("forward cells drawn") <= median("forward cells changed") * 1.25 &&
@@ -522,6 +694,10 @@ Options parseOptions(int argc, char** argv) {
       options.demo = value;
     } else if (name == "--dialog") {
       options.dialog = value;
+    } else if (name == "--floor") {
+      options.floor = value;
+    } else if (name == "--before") {
+      options.before = value;
     } else if (name == "--runs") {
       options.runs = std::max(1, std::stoi(value));
     } else if (name == "--idle") {
@@ -532,8 +708,8 @@ Options parseOptions(int argc, char** argv) {
   }
   if (options.binary.empty() || options.demo.empty()) {
     throw std::runtime_error(
-        "usage: modemenu_terminal_bench --binary PATH --demo DIR [--dialog PATH] [--runs N] "
-        "[--idle SECONDS]");
+        "usage: modemenu_terminal_bench --binary PATH --demo DIR [--dialog PATH] [--floor PATH] "
+        "[--before PATH] [--runs N] [--idle SECONDS]");
   }
   return options;
 }
@@ -545,13 +721,23 @@ int run(const Options& options) {
   const test::TempDir demo;
   fs::copy(demoSource, demo.path(), fs::copy_options::recursive);
   const ScreenModel mainMenu = pictureAfter({});
-  const ScreenModel submenu = pictureAfter({2});
+  const ScreenModel submenu = pictureAfter({Key{2}});
   const Floors floor{floorBytes(mainMenu), floorBytes(mainMenu, submenu),
                      floorBytes(submenu, mainMenu), changedCells(mainMenu, submenu),
                      changedCells(submenu, mainMenu)};
 
   const bool withDialog = access(options.dialog.c_str(), X_OK) == 0;
-  std::vector<Subject> subjects{modemenuSubject(binary, mainMenu, submenu)};
+  const std::vector<TourStep> tour = tourOfTheScreens();
+  std::vector<Subject> subjects{modemenuSubject("modemenu", binary, mainMenu, submenu, tour)};
+  if (!options.before.empty()) {
+    subjects.push_back(
+        modemenuSubject("before", fs::absolute(options.before), mainMenu, submenu, tour));
+  }
+  const fs::path floorProgram = options.floor.empty()
+                                    ? binary.parent_path() / "modemenu_terminfo_floor"
+                                    : fs::absolute(options.floor);
+  subjects.push_back(
+      floorSubject(floorProgram, firstFrameBytes(subjects.front(), demo.path()), mainMenu));
   const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
   if (withDialog) subjects.push_back(dialogSubject(options.dialog, mainText, areaText));
 
@@ -565,14 +751,17 @@ int run(const Options& options) {
   std::cout << "forward: modemenu F2 (area 2), dialog Enter (the next menu of a chain); "
                "back: modemenu F10, dialog Enter (the main menu again)\n\n";
 
-  std::map<std::string, std::vector<Figures>> runs;
+  Runs runs;
+  std::vector<std::string> order;
+  for (const Subject& subject : subjects) order.push_back(subject.name);
   for (int i = 0; i < options.runs; ++i) {
     for (const Subject& subject : subjects) {
       runs[subject.name].push_back(measure(subject, demo.path(), options.idleSeconds));
     }
   }
-  printTable(runs, withDialog);
-  printFloorsAndTargets(runs, floor, withDialog);
+  printTable(runs, order);
+  printTour(runs, tour, order);
+  printFloorsAndTargets(runs, floor, tour, withDialog);
   return 0;
 }
 

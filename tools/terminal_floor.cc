@@ -13,7 +13,8 @@
 // of CUP, CHA, CUF, CUB, CUD, CR, LF and writing over the cells between (a byte or more
 // each), or nothing where the deferred wrap after the last column already leads there; a
 // colour change is one SGR carrying only what changes; a run of blanks may be erased with
-// ECH. The cells are taken in reading order, or grouped by colours, whichever is shorter.
+// ECH. The cells are taken in reading order, or grouped by colours, whichever is shorter;
+// a change may also clear the screen and draw the new picture whole.
 
 namespace modemenu::bench {
 namespace {
@@ -211,24 +212,25 @@ std::vector<std::vector<int>> orders(const std::vector<Want>& shown,
 }
 
 // With no `pen`, the drawing starts in the state that suits it best: the cursor on the first
-// cell to draw, in the rendition that cell wants.
+// cell to draw, in the rendition that cell wants; with a pen and no `cursor`, from a cursor
+// that stands anywhere.
 std::size_t shortest(const std::vector<Want>& shown, const std::vector<Want>& wanted,
-                     std::optional<Pen> pen) {
+                     std::optional<Pen> pen, std::optional<Cursor> cursor = std::nullopt) {
   std::size_t best = SIZE_MAX;
   for (const std::vector<int>& order : orders(shown, wanted)) {
     if (order.empty()) return 0;
     const int first = order.front();
-    const Cursor start = pen ? Cursor{} : Cursor{true, first / kColumns + 1, first % kColumns + 1};
+    const Cursor start = cursor ? *cursor
+                         : pen  ? Cursor{}
+                                : Cursor{true, first / kColumns + 1, first % kColumns + 1};
     Encoding encoding(shown, wanted, pen.value_or(wanted[first].pen), start);
     best = std::min(best, encoding.draw(order));
   }
   return best;
 }
 
-}  // namespace
-
-std::size_t floorBytes(const ScreenModel& picture) {
-  const std::vector<Want> wanted = wants(picture);
+// A clear in the commonest background of the blanks, then every other cell drawn.
+std::size_t clearedAndDrawn(const std::vector<Want>& wanted, const Pen& from = Pen{}) {
   std::map<int, int> blanks;
   for (const Want& want : wanted) {
     if (want.blank()) ++blanks[want.pen.bg];
@@ -237,12 +239,27 @@ std::size_t floorBytes(const ScreenModel& picture) {
                                           [](auto& a, auto& b) { return a.second < b.second; });
   const int background = commonest == blanks.end() ? 0 : commonest->first;
   Want cleared{" ", Pen{-1, background, 0}};
-  const std::size_t setUp = kHideCursor + sgrBytes(Pen{}, cleared) + kClear;
-  return setUp + shortest(std::vector<Want>(kCells, cleared), wanted, cleared.pen);
+  const std::size_t clear = sgrBytes(from, cleared) + kClear;
+  return clear + shortest(std::vector<Want>(kCells, cleared), wanted, cleared.pen);
+}
+
+}  // namespace
+
+std::size_t floorBytes(const ScreenModel& picture) {
+  return kHideCursor + clearedAndDrawn(wants(picture));
 }
 
 std::size_t floorBytes(const ScreenModel& before, const ScreenModel& after) {
-  return shortest(wants(before), wants(after), std::nullopt);
+  const std::vector<Want> wanted = wants(after);
+  return std::min(shortest(wants(before), wanted, std::nullopt), clearedAndDrawn(wanted));
+}
+
+std::size_t floorBytes(const ScreenModel& before, const ScreenModel& after,
+                       const TerminalState& from) {
+  const std::vector<Want> wanted = wants(after);
+  const Pen pen{from.fg, from.bg, from.blink};
+  const Cursor cursor{true, from.row, from.column, false};
+  return std::min(shortest(wants(before), wanted, pen, cursor), clearedAndDrawn(wanted, pen));
 }
 
 int changedCells(const ScreenModel& before, const ScreenModel& after) {

@@ -51,13 +51,6 @@ std::optional<std::string> resolveName(Operation operation, std::string_view nam
   return matches.front();
 }
 
-// The entry `name` stands for; fails when there is none.
-std::string existingEntry(Operation operation, std::string_view name) {
-  std::optional<std::string> entry = resolveName(operation, name);
-  if (!entry) throw Failure(operation, name, ENOENT);
-  return std::move(*entry);
-}
-
 }  // namespace
 
 std::vector<std::string> entriesIgnoringCase(
@@ -108,27 +101,37 @@ class FileDescriptor {
   int fd_;
 };
 
-// A descriptor of the regular file `entry` (the name `name` resolved to) opened for
-// reading, without blocking on a pipe or device.
-int openRegularFile(std::string_view name, const std::string& entry) {
-  FileDescriptor fd(::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+// A descriptor of the regular file `name` stands for, opened for reading relative to the
+// directory `directory` (the current one: AT_FDCWD, or its descriptor), without blocking on
+// a pipe or device; `size` is set to its length. The exact name is tried first by opening
+// it; the directory is read only when no entry has it.
+int openRegularFile(int directory, std::string_view name, off_t& size) {
+  requireValidName(Operation::Open, name);
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int opened = ::openat(directory, std::string(name).c_str(), kFlags);
+  if (opened < 0 && errno == ENOENT) {
+    const std::optional<std::string> entry = resolveName(Operation::Open, name);
+    if (!entry) throw Failure(Operation::Open, name, ENOENT);
+    opened = ::openat(directory, entry->c_str(), kFlags);
+  }
+  FileDescriptor fd(opened);
   if (!fd.valid()) throw Failure(Operation::Open, name, errno);
   struct stat status;
   if (::fstat(fd.get(), &status) != 0) throw Failure(Operation::Open, name, errno);
   if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
+  size = status.st_size;
   return fd.release();
 }
 
-// The whole file behind `fd`, in one buffer sized from the file's length; one over the read
-// limit fails (also when it grows past it meanwhile).
-std::string readAll(std::string_view name, int fd) {
+// The whole file behind `fd`, `size` bytes long when opened, in one buffer sized from that
+// length; one over the read limit fails (also when it grows past it meanwhile).
+std::string readAll(std::string_view name, int fd, off_t size) {
   constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);
-  struct stat status;
-  if (::fstat(fd, &status) != 0) throw Failure(Operation::Read, name, errno);
-  if (status.st_size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+  if (size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
   try {
-    // One byte of room beyond the expected size lets the final read see the end at once.
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    // One byte of room beyond the expected size: a read that does not fill the buffer
+    // has met the end of the regular file.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
       if (filled == bytes.size()) {
@@ -138,8 +141,8 @@ std::string readAll(std::string_view name, int fd) {
       const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw Failure(Operation::Read, name, errno);
-      if (got == 0) break;
       filled += static_cast<std::size_t>(got);
+      if (filled < bytes.size()) break;
     }
     bytes.resize(filled);
     return bytes;
@@ -437,13 +440,50 @@ std::string existingWriteTarget(std::string_view name, const std::string& entry)
 // The disk's operations
 
 void Disk::testOpens(std::string_view name) const {
-  const FileDescriptor fd(openRegularFile(name, existingEntry(Operation::Open, name)));
+  off_t size = 0;
+  const FileDescriptor fd(openRegularFile(AT_FDCWD, name, size));
 }
 
 std::string Disk::read(std::string_view name) const {
-  const FileDescriptor fd(openRegularFile(name, existingEntry(Operation::Open, name)));
-  const FileDescriptor lock(saving_ ? -1 : lockCurrentDirectory(LOCK_SH, name));
-  return readAll(name, fd.get());
+  std::optional<ReadLock> lock;
+  if (!reading_) lock.emplace(*this, name);
+  off_t size = 0;
+  int fd = -1;
+  try {
+    fd = openRegularFile(directory_, name, size);
+  } catch (const Failure& failure) {
+    // With no descriptor left for the file beside the locked directory, it is read
+    // unlocked, as where the directory cannot be locked at all.
+    if (directory_ == AT_FDCWD || (failure.error() != EMFILE && failure.error() != ENFILE)) throw;
+    ::close(directory_);
+    directory_ = AT_FDCWD;
+    fd = openRegularFile(directory_, name, size);
+  }
+  const FileDescriptor file(fd);
+  return readAll(name, file.get(), size);
+}
+
+Disk::ReadLock::ReadLock(const Disk& disk, std::string_view file) : disk_(disk) {
+  if (disk.reading_) return;
+  disk.reading_ = true;
+  owner_ = true;
+  // Under this program's own save lock, reads need no lock of their own.
+  if (!disk.saving_) {
+    try {
+      disk.directory_ = lockCurrentDirectory(LOCK_SH, file);
+    } catch (...) {
+      disk.reading_ = false;
+      throw;
+    }
+  }
+  if (disk.directory_ < 0) disk.directory_ = AT_FDCWD;
+}
+
+Disk::ReadLock::~ReadLock() {
+  if (!owner_) return;
+  if (disk_.directory_ != AT_FDCWD) ::close(disk_.directory_);
+  disk_.directory_ = AT_FDCWD;
+  disk_.reading_ = false;
 }
 
 WriteTarget Disk::targetForWriting(std::string_view name) const {

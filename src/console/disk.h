@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,22 @@ class Disk {
   // Replaces the whole content of `target` (created when it does not exist) with `bytes`.
   void replace(const WriteTarget& target, std::string_view bytes) const;
 
+  // While it lives, the reads of this disk share one lock of the current directory and
+  // open their files through its descriptor, so that reading several files takes the lock
+  // once. Taking it fails as a read's lock would, naming `file`, the first to be read. A
+  // read outside it takes the lock for itself; one inside another does nothing.
+  class ReadLock {
+   public:
+    ReadLock(const Disk& disk, std::string_view file);
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+   private:
+    const Disk& disk_;
+    bool owner_ = false;
+  };
+
   // While it lives, this program holds the exclusive save lock of the current directory,
   // so that no other copy saves or reads a menu file meanwhile; its own reads then take no
   // shared lock. Taking it waits at most five seconds for another copy, then fails, naming
@@ -75,6 +93,10 @@ class Disk {
 
  private:
   bool saving_ = false;  // a SaveLock of this disk is in force
+  // A ReadLock is in force, and the directory its files are opened through (AT_FDCWD
+  // where the directory could not be locked, or under the save lock).
+  mutable bool reading_ = false;
+  mutable int directory_ = AT_FDCWD;
 };
 
 }  // namespace modemenu

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "screens/frame.h"
 #include "screens/screens.h"
 
@@ -21,11 +23,17 @@ void drawEditorMainScreen(Session& s) {
 
 Screen editorMainScreen(Session& s) {
   WorkingVariables& w = s.working;
+  // The area the entry editor had and the overview's table were theirs alone: let go as
+  // they are left, so that a huge title is held once here, among the titles shown.
+  std::exchange(w.loadedSubmenu, Submenu{});
+  w.loadedTitleShared = false;
+  std::exchange(w.overview, {});
   drawEditorMainScreen(s);
   const int fkey = waitForFunctionKey(s);
   if (fkey <= kAreaCount) {
     w.editedSubmenu = fkey;
     w.loadedSubmenu = readSubmenu(s.disk, submenuFileName(w.editedSubmenu));
+    shareLoadedTitle(w);
     return Screen{entryEditor};
   }
   if (fkey == 8) return Screen{titleEditing};

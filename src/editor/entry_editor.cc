@@ -15,13 +15,14 @@ void drawEntryEditor(Session& s) {
   Console& c = s.console;
   const DisplayProfile& p = s.working.profile;
   const Submenu& submenu = s.working.loadedSubmenu;
+  const std::string& title = loadedTitle(s.working);
   c.clearScreen();
   drawScreenFrame(s);
   c.setColour(p.textFg, p.textBg);
   // Centred on the title alone.
-  c.moveCursor(2, centredColumn(37, submenu.title.size()));
+  c.moveCursor(2, centredColumn(37, title.size()));
   c.printText("EDIT ");
-  c.printLine(submenu.title);
+  c.printLine(title);
   for (int k = 1; k <= kEntryCount; ++k) {
     const ModeEntry& entry = submenu.entries[k - 1];
     c.moveCursor(3 + 2 * k, 5);
@@ -119,6 +120,7 @@ void saveLoadedSubmenu(Session& s) {
   const Screen kept = installSaveFailureRoute(s);
   // The area as written, other copies' saves included, is what the editor shows next.
   w.loadedSubmenu = saveEntry(s.disk, submenuFileName(w.editedSubmenu), w.editedEntry, edited);
+  shareLoadedTitle(w);
   s.route = kept;
 }
 

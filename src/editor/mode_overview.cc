@@ -13,7 +13,7 @@ void drawArea(Session& s, int area) {
   c.printLine(areaBaseName(area));
   c.moveCursor(5, x);
   c.setColour(p.yellow, p.black);
-  c.printLine(submenu.title.substr(0, 8));
+  c.printLine(submenu.title);
   c.moveCursor(6, x);
   c.printLine("--------");
   c.setColour(p.green, p.black);
@@ -46,9 +46,9 @@ Screen modeOverview(Session& s) {
   const DisplayProfile& p = w.profile;
   c.clearScreen();
   // All seven files are read before anything is drawn.
-  for (int area = 1; area <= kAreaCount; ++area) {
-    w.overview[area - 1] = readSubmenu(s.disk, submenuFileName(area));
-  }
+  readSubmenus(s.disk, w.overview);
+  // Of each title only what the overview shows is kept.
+  for (Submenu& area : w.overview) std::string(area.title.substr(0, 8)).swap(area.title);
   c.setColour(p.blue, p.black);
   c.moveCursor(1, 19);
   c.printText("SUBMENU PARTIAL TITLES AND INSTALLED MODES");

@@ -84,6 +84,20 @@ Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
   return areaFromFields(readFields(disk, fileName, kAreaFieldCount));
 }
 
+void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readMenuTitle(disk, submenuFileName(area));
+  }
+}
+
+void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into) {
+  const Disk::ReadLock lock(disk, submenuFileName(1));
+  for (int area = 1; area <= kAreaCount; ++area) {
+    into[area - 1] = readSubmenu(disk, submenuFileName(area));
+  }
+}
+
 Submenu areaFromFields(std::vector<std::string> fields) {
   Submenu area;
   const auto places = fieldsInFileOrder(area);

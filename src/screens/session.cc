@@ -68,6 +68,16 @@ void setColourSlots(DisplayProfile& p, FramedScreen screen) {
   p.frameBg = p.*roles.frameBg;
 }
 
+void shareLoadedTitle(WorkingVariables& w) {
+  std::string& title = w.loadedSubmenu.title;
+  w.loadedTitleShared = title == w.menuTitles[w.editedSubmenu - 1];
+  if (w.loadedTitleShared) std::string().swap(title);
+}
+
+const std::string& loadedTitle(const WorkingVariables& w) {
+  return w.loadedTitleShared ? w.menuTitles[w.editedSubmenu - 1] : w.loadedSubmenu.title;
+}
+
 Screen returnToMainMenu(Session& session) {
   resetSession(session);
   return setUpProfile(session);

@@ -45,7 +45,16 @@ struct WorkingVariables {
   int editedEntry = 0;    // 1..9
   std::array<Submenu, kAreaCount> overview;
   KeyName lastKey;
+  // The editor's loaded area has the very title its MenuTitle holds, and is not given a
+  // copy of it: a huge title is held once (loadedTitle).
+  bool loadedTitleShared = false;
 };
+
+// After the editor loads or saves `loadedSubmenu`: its title is let go where it equals the
+// MenuTitle of `editedSubmenu`, which then stands for it.
+void shareLoadedTitle(WorkingVariables& w);
+// The editor's loaded area's title.
+const std::string& loadedTitle(const WorkingVariables& w);
 
 struct Session {
   Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {}

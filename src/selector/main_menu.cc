@@ -12,9 +12,7 @@ Screen mainMenu(Session& s) {
   WorkingVariables& w = s.working;
   c.clearScreen();
   s.route = Screen{missingSubmenuRoute};
-  for (int area = 1; area <= kAreaCount; ++area) {
-    w.menuTitles[area - 1] = readMenuTitle(s.disk, submenuFileName(area));
-  }
+  readMenuTitles(s.disk, w.menuTitles);
   DisplayProfile& p = w.profile;
   setColourSlots(p, FramedScreen::MainMenu);
   drawScreenFrame(s);

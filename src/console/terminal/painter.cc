@@ -1,6 +1,8 @@
 #include "console/terminal/painter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -14,6 +16,8 @@ namespace {
 constexpr int kLongestFill = 6;
 // Erasing a run of blanks costs its control string plus a move past it afterwards.
 constexpr std::size_t kMoveAfterErase = 4;
+// Up to this many changed cells are drawn in reading order with no other way weighed.
+constexpr int kFewChanges = 40;
 // Stands in every cell while the screen holds something unknown: no wanted cell is alike.
 constexpr char32_t kUnknownGlyph = 0xFFFF;
 
@@ -21,34 +25,101 @@ bool isBlank(const TerminalCell& look) {
   return look.glyph == U' ';
 }
 
+// Whether two cells are drawn in the same rendition and character set.
+bool sameLook(const TerminalCell& a, const TerminalCell& b) {
+  return a.rendition == b.rendition && a.lineDrawing == b.lineDrawing;
+}
+
+std::size_t digits(int n) {
+  std::size_t count = n < 0 ? 2 : 1;
+  for (n = n < 0 ? -(n / 10) : n / 10; n > 0; n /= 10) ++count;
+  return count;
+}
+
+void appendNumber(std::string& bytes, int n) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  bytes.append(text, end);
+}
+
 }  // namespace
 
-bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
-  if (isBlank(a) && isBlank(b)) {
-    const Rendition& x = a.rendition;
-    const Rendition& y = b.rendition;
-    return x.reverse == y.reverse && (x.reverse ? x.fg == y.fg : x.bg == y.bg);
+ParameterisedString::ParameterisedString(std::string format) : format_(std::move(format)) {
+  usual_ = true;
+  for (std::size_t i = 0; i < format_.size() && usual_; ++i) {
+    const std::string_view rest = std::string_view(format_).substr(i);
+    if (rest[0] != '%' && !rest.starts_with("$<")) {
+      texts_[parameters_].push_back(rest[0]);
+    } else if (rest.starts_with("%%")) {
+      texts_[parameters_].push_back('%');
+      i += 1;
+    } else if (rest.starts_with("%i") && parameters_ == 0 && increment_ == 0) {
+      increment_ = 1;
+      i += 1;
+    } else if (rest.starts_with(parameters_ == 0 ? "%p1%d" : "%p2%d") && parameters_ < 2) {
+      ++parameters_;
+      i += 4;
+    } else {
+      usual_ = false;  // conditions, arithmetic, delays: terminfo fills it in
+    }
   }
-  return a == b;
 }
+
+std::size_t ParameterisedString::length(int a, int b) const {
+  if (!usual_) return terminfo::filledIn(format_, a, b).size();
+  std::size_t length = texts_[0].size() + texts_[1].size() + texts_[2].size();
+  if (parameters_ >= 1) length += digits(a + increment_);
+  if (parameters_ == 2) length += digits(b + increment_);
+  return length;
+}
+
+void ParameterisedString::append(std::string& bytes, int a, int b) const {
+  if (!usual_) {
+    bytes += terminfo::filledIn(format_, a, b);
+    return;
+  }
+  bytes += texts_[0];
+  if (parameters_ >= 1) appendNumber(bytes, a + increment_);
+  bytes += texts_[1];
+  if (parameters_ == 2) appendNumber(bytes, b + increment_);
+  bytes += texts_[2];
+}
+
+Painter::Prepared::Prepared(TerminalStrings strings)
+    : TerminalStrings(std::move(strings)),
+      address(cursorAddress),
+      column(columnAddress),
+      right(cursorRight),
+      left(cursorLeft),
+      down(cursorDown),
+      up(cursorUp),
+      erase(eraseCharacters) {}
+
+Painter::Painter(TerminalStrings strings)
+    : strings_(std::make_shared<const Prepared>(std::move(strings))) {}
 
 std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placement& placement,
                            std::optional<std::pair<int, int>> cursor) {
   out_.clear();
   wanted_ = &wanted;
-  if (!known_ || placement != placement_) {
-    placement_ = placement;
+  const bool afresh = !known_ || placement != placement_;
+  placement_ = placement;
+  if (afresh) {
+    // From a clear, each look's cells together switch renditions least.
     startAfresh(wanted);
+    drawDifferences(cursor, Order::ByLook);
+  } else if (changedCells() <= kFewChanges) {
+    drawDifferences(cursor, Order::Reading);
+  } else {
+    // Each way is tried from the same start; the shortest is kept.
+    const Painter start = *this;
+    drawDifferences(cursor, Order::Reading);
+    const bool clear = afreshMayBeShorter();
+    Painter trial = start;
+    if (clear) trial.startAfresh(wanted);
+    trial.drawDifferences(cursor, Order::ByLook);
+    if (trial.out_.size() < out_.size()) *this = std::move(trial);
   }
-  const int cells = placement_.height * placement_.width;
-  for (int index = 0; index < cells;) {
-    if (looksAlike(shown_[index], wanted[index])) {
-      ++index;
-    } else {
-      index += paintCell(index);
-    }
-  }
-  if (cursor) moveTo({cursor->first, cursor->second}, false);
   wanted_ = nullptr;
   return std::move(out_);
 }
@@ -60,20 +131,71 @@ std::string Painter::handOver(const Rendition& rendition) {
   return std::move(out_);
 }
 
+int Painter::changedCells() const {
+  const int cells = placement_.height * placement_.width;
+  int changed = 0;
+  for (int index = 0; index < cells; ++index) {
+    changed += !looksAlike(shown_[index], (*wanted_)[index]);
+  }
+  return changed;
+}
+
+// In reading order; or by look, each look's cells in reading order, where switching
+// between looks along the rows costs more than the moves.
+void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor, Order order) {
+  const std::vector<TerminalCell>& wanted = *wanted_;
+  const int cells = placement_.height * placement_.width;
+  if (order == Order::Reading) {
+    for (int index = 0; index < cells;) {
+      index += looksAlike(shown_[index], wanted[index]) ? 1 : paintCell(index);
+    }
+  } else {
+    // The changed cells of each look, the looks in the order they first appear.
+    std::vector<std::pair<const TerminalCell*, std::vector<int>>> looks;
+    std::size_t last = 0;
+    for (int index = 0; index < cells; ++index) {
+      const TerminalCell& look = wanted[index];
+      if (looksAlike(shown_[index], look)) continue;
+      if (looks.empty() || !sameLook(*looks[last].first, look)) {
+        auto same = [&](const auto& entry) { return sameLook(*entry.first, look); };
+        last = std::find_if(looks.begin(), looks.end(), same) - looks.begin();
+        if (last == looks.size()) looks.push_back({&look, {}});
+      }
+      looks[last].second.push_back(index);
+    }
+    // A run of blanks erased at once may have drawn cells of later looks already.
+    for (const auto& [look, indices] : looks) {
+      for (int index : indices) {
+        if (!looksAlike(shown_[index], wanted[index])) paintCell(index);
+      }
+    }
+  }
+  if (cursor) moveTo({cursor->first, cursor->second}, false);
+}
+
+// Drawing afresh sends the clear and at least a byte for every cell that is not blank.
+bool Painter::afreshMayBeShorter() const {
+  if (strings_->clearScreen.empty()) return false;
+  std::size_t least = strings_->clearScreen.size();
+  if (out_.size() <= least) return false;
+  for (const TerminalCell& look : *wanted_) least += !isBlank(look);
+  return out_.size() > least;
+}
+
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
-  out_ += strings_.attributesOff;
+  out_ += strings_->attributesOff;
   rendition_ = Rendition{};
-  const std::string& off = strings_.lineDrawingOff;
-  if (!off.empty() && strings_.attributesOff.find(off) == std::string::npos) out_ += off;
+  const std::string& off = strings_->lineDrawingOff;
+  if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
   lineDrawingOn_ = false;
   // Where erased cells take the current background, the clear already paints the
   // background most of the picture's blanks want; around a smaller picture it paints the
   // terminal's own.
   const bool fillsTerminal = placement_.height == placement_.lines &&
                              placement_.width == placement_.columns;
-  if (strings_.erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
-  out_ += strings_.clearScreen;
-  const bool cleared = !strings_.clearScreen.empty();
+  if (strings_->erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
+  out_ += strings_->clearScreen;
+  const bool cleared = !strings_->clearScreen.empty();
   shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
                                             cleared ? *rendition_ : Rendition{}});
   shownOutside_ = TerminalCell{U' ', false, *rendition_};
@@ -91,8 +213,8 @@ void Painter::blankOutside() {
     if (from >= to) return;
     moveTo({row, from}, true);
     for (int column = from; column < to; ++column) {
-      if (row == p.lines - 1 && column == p.columns - 1 && strings_.autoWrap) break;
-      putGlyph(-1, shownOutside_, strings_.autoWrap);
+      if (row == p.lines - 1 && column == p.columns - 1 && strings_->autoWrap) break;
+      putGlyph(-1, shownOutside_, strings_->autoWrap);
     }
   };
   for (int row = 0; row < p.lines; ++row) {
@@ -114,21 +236,20 @@ const TerminalCell& Painter::shownAt(Position at) const {
   return shown_[row * p.width + column];
 }
 
+// The rendition of a blank of the background most blanks want.
 Rendition Painter::commonBlank(const std::vector<TerminalCell>& wanted) {
-  std::vector<std::pair<Rendition, int>> counts;
+  std::array<int, 256> counts{};
+  const Rendition* most = nullptr;
+  int mostCount = 0;
   for (const TerminalCell& look : wanted) {
     if (!isBlank(look) || look.rendition.reverse) continue;
-    auto same = [&](const auto& entry) { return entry.first.bg == look.rendition.bg; };
-    auto it = std::find_if(counts.begin(), counts.end(), same);
-    if (it == counts.end()) {
-      counts.push_back({look.rendition, 1});
-    } else {
-      ++it->second;
+    const int count = ++counts[static_cast<std::uint8_t>(look.rendition.bg)];
+    if (count > mostCount) {
+      mostCount = count;
+      most = &look.rendition;
     }
   }
-  auto most = [](const auto& a, const auto& b) { return a.second < b.second; };
-  auto it = std::max_element(counts.begin(), counts.end(), most);
-  return it == counts.end() ? Rendition{} : it->first;
+  return most ? *most : Rendition{};
 }
 
 int Painter::paintCell(int index) {
@@ -136,17 +257,16 @@ int Painter::paintCell(int index) {
   const Position at = positionOf(index);
   const bool lastCell = at.row == placement_.lines - 1 && at.column == placement_.columns - 1;
   // There a character would scroll the screen, unless wrapping waits or can be turned off.
-  const bool cornerScrolls = lastCell && strings_.autoWrap && !strings_.deferredWrap;
-  if (cornerScrolls && strings_.wrapOff.empty()) return 1;
+  const bool cornerScrolls = lastCell && strings_->autoWrap && !strings_->deferredWrap;
+  if (cornerScrolls && strings_->wrapOff.empty()) return 1;
 
-  if (isBlank(look) && !look.rendition.reverse && strings_.erasesInColour &&
-      !strings_.eraseCharacters.empty()) {
+  if (isBlank(look) && !look.rendition.reverse && strings_->erasesInColour &&
+      !strings_->eraseCharacters.empty()) {
     const int run = blankRun(index);
-    const std::string erase = parameterised(strings_.eraseCharacters, run);
-    if (erase.size() + kMoveAfterErase < static_cast<std::size_t>(run)) {
+    if (strings_->erase.length(run) + kMoveAfterErase < static_cast<std::size_t>(run)) {
       moveTo(at, false);
       useRendition(look);
-      out_ += erase;
+      strings_->erase.append(out_, run);
       for (int i = index; i < index + run; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
       return run;
     }
@@ -154,11 +274,11 @@ int Painter::paintCell(int index) {
   moveTo(at, true);
   useRendition(look);
   if (cornerScrolls) {
-    out_ += strings_.wrapOff;
+    out_ += strings_->wrapOff;
     putGlyph(index, look, false);
-    out_ += strings_.wrapOn;
+    out_ += strings_->wrapOn;
   } else {
-    putGlyph(index, look, strings_.autoWrap);
+    putGlyph(index, look, strings_->autoWrap);
   }
   return 1;
 }
@@ -185,32 +305,121 @@ void Painter::moveTo(Position target, bool glyphFollows) {
     pendingWrap_ = false;
     return;
   }
-  std::string best = target.row == 0 && target.column == 0 && !strings_.cursorHome.empty()
-                         ? strings_.cursorHome
-                         : parameterised(strings_.cursorAddress, target.row, target.column);
-  auto consider = [&](std::string bytes) {
-    if (!bytes.empty() && bytes.size() < best.size()) best = std::move(bytes);
-  };
-  if (cursor_ && cursor_->row == target.row) {
-    const int ahead = target.column - cursor_->column;
-    if (!pendingWrap_) {
-      if (ahead > 0) consider(parameterised(strings_.cursorRight, ahead));
-      consider(parameterised(strings_.columnAddress, target.column));
-      std::string fill;
-      if (fillsGap(target, fill)) consider(std::move(fill));
+  // Each way is priced by its length; only the cheapest is written out. Moves relative to
+  // the cursor are not made from a pending wrap, where terminals disagree on its column.
+  enum class Way { None, Address, Home, Relative, Fill, Return, ReturnRight, ReturnDown };
+  Way best = Way::None;
+  std::size_t cost = SIZE_MAX;
+  auto consider = [&](Way way, std::size_t bytes) {
+    if (bytes < cost) {
+      best = way;
+      cost = bytes;
     }
+  };
+  const Prepared& s = *strings_;
+  if (!s.address.empty()) consider(Way::Address, s.address.length(target.row, target.column));
+  if (target.row == 0 && target.column == 0 && !s.cursorHome.empty()) {
+    consider(Way::Home, s.cursorHome.size());
+  }
+  std::string fill;
+  if (cursor_ && !pendingWrap_) consider(Way::Relative, relativeMove(target, nullptr));
+  if (cursor_ && target.row > cursor_->row) consider(Way::ReturnDown, returnDown(target, nullptr));
+  if (cursor_ && cursor_->row == target.row) {
+    if (!pendingWrap_ && fillsGap(target, fill)) consider(Way::Fill, fill.size());
     // A carriage return also leaves a pending wrap behind.
-    if (!strings_.carriageReturn.empty()) {
+    if (!s.carriageReturn.empty()) {
       if (target.column == 0) {
-        consider(strings_.carriageReturn);
-      } else if (!strings_.cursorRight.empty()) {
-        consider(strings_.carriageReturn + parameterised(strings_.cursorRight, target.column));
+        consider(Way::Return, s.carriageReturn.size());
+      } else if (!s.right.empty()) {
+        consider(Way::ReturnRight, s.carriageReturn.size() + s.right.length(target.column));
       }
     }
   }
-  out_ += best;
+  switch (best) {
+    case Way::None: break;
+    case Way::Address: s.address.append(out_, target.row, target.column); break;
+    case Way::Home: out_ += s.cursorHome; break;
+    case Way::Relative: relativeMove(target, &out_); break;
+    case Way::ReturnDown: returnDown(target, &out_); break;
+    case Way::Fill: out_ += fill; break;
+    case Way::Return: out_ += s.carriageReturn; break;
+    case Way::ReturnRight:
+      out_ += s.carriageReturn;
+      s.right.append(out_, target.column);
+      break;
+  }
   cursor_ = target;
   pendingWrap_ = false;
+}
+
+// The cost of reaching `target` on a row below by a carriage return (which also ends a
+// pending wrap), line feeds or a move down by a count, and a move right by a count; SIZE_MAX
+// where the terminal lacks what it takes. With `bytes`, the moves are appended there. A
+// line feed may return the carriage too, so it only follows one.
+std::size_t Painter::returnDown(Position target, std::string* bytes) const {
+  const Prepared& s = *strings_;
+  const int rows = target.row - cursor_->row;
+  if (s.carriageReturn.empty() || (target.column > 0 && s.right.empty())) return SIZE_MAX;
+  const std::size_t feeds = s.lineFeed.empty() ? SIZE_MAX : rows * s.lineFeed.size();
+  const std::size_t down = s.down.empty() ? SIZE_MAX : s.down.length(rows);
+  if (feeds == SIZE_MAX && down == SIZE_MAX) return SIZE_MAX;
+  const std::size_t across = target.column > 0 ? s.right.length(target.column) : 0;
+  if (bytes) {
+    *bytes += s.carriageReturn;
+    if (feeds <= down) {
+      for (int i = 0; i < rows; ++i) *bytes += s.lineFeed;
+    } else {
+      s.down.append(*bytes, rows);
+    }
+    if (target.column > 0) s.right.append(*bytes, target.column);
+  }
+  return s.carriageReturn.size() + std::min(feeds, down) + across;
+}
+
+// The cost of reaching `target` by moves up or down, then along the row or to a column;
+// SIZE_MAX where the terminal lacks what it takes. With `bytes`, the moves are appended
+// there. A line feed may return the carriage too, so a move down is only by a count.
+std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
+  const Prepared& s = *strings_;
+  const int rows = target.row - cursor_->row;
+  static const std::string none;
+  const std::size_t vertical = rows > 0 ? steps(s.down, none, rows, nullptr)
+                                        : steps(s.up, s.cursorUpOne, -rows, nullptr);
+  const int ahead = target.column - cursor_->column;
+  const std::size_t along = ahead > 0 ? steps(s.right, s.cursorRightOne, ahead, nullptr)
+                                      : steps(s.left, s.cursorLeftOne, -ahead, nullptr);
+  const std::size_t column =
+      ahead != 0 && !s.column.empty() ? s.column.length(target.column) : SIZE_MAX;
+  const std::size_t across = std::min(along, column);
+  if (vertical == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
+  if (bytes) {
+    if (rows > 0) steps(s.down, none, rows, bytes);
+    if (rows < 0) steps(s.up, s.cursorUpOne, -rows, bytes);
+    if (column < along) {
+      s.column.append(*bytes, target.column);
+    } else if (ahead > 0) {
+      steps(s.right, s.cursorRightOne, ahead, bytes);
+    } else {
+      steps(s.left, s.cursorLeftOne, -ahead, bytes);
+    }
+  }
+  return vertical + across;
+}
+
+// The cost of `n` steps (none for 0): the move by a count, or the one-step move repeated,
+// whichever is shorter; SIZE_MAX where the terminal has neither. With `bytes`, appended.
+std::size_t Painter::steps(const ParameterisedString& byCount, const std::string& one, int n,
+                           std::string* bytes) {
+  if (n == 0) return 0;
+  const std::size_t counted = byCount.empty() ? SIZE_MAX : byCount.length(n);
+  const std::size_t repeated = one.empty() ? SIZE_MAX : n * one.size();
+  if (counted == SIZE_MAX && repeated == SIZE_MAX) return SIZE_MAX;
+  if (bytes && repeated <= counted) {
+    for (int i = 0; i < n; ++i) *bytes += one;
+  } else if (bytes) {
+    byCount.append(*bytes, n);
+  }
+  return std::min(counted, repeated);
 }
 
 // The bytes that write the cells from the cursor up to `target` again as they stand, if the
@@ -253,27 +462,23 @@ void Painter::setRendition(const Rendition& target) {
                      (from.bg >= 0 && target.bg < 0);
   Rendition now = reset ? Rendition{} : from;
   if (reset) {
-    out_ += strings_.attributesOff;
-    const std::string& off = strings_.lineDrawingOff;
-    if (!off.empty() && strings_.attributesOff.find(off) != std::string::npos) {
+    out_ += strings_->attributesOff;
+    const std::string& off = strings_->lineDrawingOff;
+    if (!off.empty() && strings_->attributesOff.find(off) != std::string::npos) {
       lineDrawingOn_ = false;
     }
   }
-  if (target.bold && !now.bold) out_ += strings_.bold;
-  if (target.blink && !now.blink) out_ += strings_.blink;
-  if (target.reverse && !now.reverse) out_ += strings_.reverse;
-  if (target.fg >= 0 && target.fg != now.fg) {
-    out_ += parameterised(strings_.foreground, colour(target.fg));
-  }
-  if (target.bg >= 0 && target.bg != now.bg) {
-    out_ += parameterised(strings_.background, colour(target.bg));
-  }
+  if (target.bold && !now.bold) out_ += strings_->bold;
+  if (target.blink && !now.blink) out_ += strings_->blink;
+  if (target.reverse && !now.reverse) out_ += strings_->reverse;
+  if (target.fg >= 0 && target.fg != now.fg) out_ += colourString(true, target.fg);
+  if (target.bg >= 0 && target.bg != now.bg) out_ += colourString(false, target.bg);
   rendition_ = target;
 }
 
 void Painter::setLineDrawing(bool on) {
   if (on == lineDrawingOn_) return;
-  out_ += on ? strings_.lineDrawingOn : strings_.lineDrawingOff;
+  out_ += on ? strings_->lineDrawingOn : strings_->lineDrawingOff;
   lineDrawingOn_ = on;
 }
 
@@ -283,7 +488,7 @@ void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
   if (index >= 0) shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
   if (cursor_->column + 1 < placement_.columns) {
     ++cursor_->column;
-  } else if (wraps && strings_.deferredWrap) {
+  } else if (wraps && strings_->deferredWrap) {
     pendingWrap_ = true;
   } else if (wraps) {
     cursor_ = Position{cursor_->row + 1, 0};
@@ -291,20 +496,25 @@ void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
 }
 
 void Painter::appendGlyph(std::string& bytes, const TerminalCell& look) const {
-  if (strings_.utf8) {
+  if (strings_->utf8) {
     appendUtf8(bytes, look.glyph);
   } else {
     bytes.push_back(static_cast<char>(look.glyph));
   }
 }
 
-std::string Painter::parameterised(const std::string& format, int a, int b) const {
-  return terminfo::filledIn(format, a, b);
+std::string Painter::colourString(bool foreground, int number) const {
+  const std::string& format = foreground ? strings_->foreground : strings_->background;
+  auto& known = foreground ? strings_->foregrounds : strings_->backgrounds;
+  if (number >= static_cast<int>(known.size())) return terminfo::filledIn(format, colour(number));
+  std::optional<std::string>& filled = known[number];
+  if (!filled) filled = terminfo::filledIn(format, colour(number));
+  return *filled;
 }
 
 // setf and setb number the colours with blue as 1 and red as 4.
 int Painter::colour(int number) const {
-  if (!strings_.swappedColours) return number;
+  if (!strings_->swappedColours) return number;
   return (number & ~5) | ((number & 1) << 2) | ((number & 4) >> 2);
 }
 

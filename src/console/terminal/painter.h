@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,14 @@ struct TerminalCell {
 
 // Whether two cells look the same on the screen: a blank shows only its background (its
 // foreground too when reversed).
-bool looksAlike(const TerminalCell& a, const TerminalCell& b);
+inline bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
+  if (a.glyph == U' ' && b.glyph == U' ') {
+    const Rendition& x = a.rendition;
+    const Rendition& y = b.rendition;
+    return x.reverse == y.reverse && (x.reverse ? x.fg == y.fg : x.bg == y.bg);
+  }
+  return a == b;
+}
 
 // The terminal's control strings for what the painter does, as its terminfo description
 // gives them; empty where it has none. Parameterised strings are filled in by tiparm.
@@ -39,7 +48,14 @@ struct TerminalStrings {
   std::string cursorHome;       // home
   std::string columnAddress;    // hpa: column, from 0
   std::string cursorRight;      // cuf: by a count
+  std::string cursorLeft;       // cub: by a count
+  std::string cursorDown;       // cud: by a count
+  std::string cursorUp;         // cuu: by a count
+  std::string cursorLeftOne;    // cub1
+  std::string cursorRightOne;   // cuf1
+  std::string cursorUpOne;      // cuu1
   std::string carriageReturn;   // cr
+  std::string lineFeed;         // cud1: one row down (and maybe to the first column)
   std::string clearScreen;      // clear: every cell blank, cursor home
   std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
   std::string attributesOff;    // sgr0: attributes and colours back to the defaults
@@ -59,6 +75,26 @@ struct TerminalStrings {
   bool utf8 = true;             // glyphs go out as UTF-8, else as single bytes
 };
 
+// A parameterised string of the usual form: text around one or two decimal parameters,
+// the first before the second, perhaps each one more than given (%i). Its length is
+// worked out and it is filled in by arithmetic; any other form goes to terminfo.
+class ParameterisedString {
+ public:
+  ParameterisedString() = default;
+  explicit ParameterisedString(std::string format);
+
+  bool empty() const { return format_.empty(); }
+  std::size_t length(int a, int b = 0) const;
+  void append(std::string& bytes, int a, int b = 0) const;
+
+ private:
+  std::string format_;
+  bool usual_ = false;
+  int increment_ = 0;
+  std::string texts_[3];  // before the first parameter, between the two, after the last
+  int parameters_ = 0;
+};
+
 // Where a picture stands on the terminal: its rows and columns from `top` and `left` (from
 // 0) on a terminal of `lines` x `columns`; every cell outside it is blank.
 struct Placement {
@@ -74,11 +110,13 @@ struct Placement {
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
 // shortest cursor move the terminal offers and drawn with the fewest attribute changes.
+// Where much changes, it also tries the cells grouped by look, and clearing the screen
+// and drawing it afresh, and sends the shortest of these.
 // It holds cells for the picture alone, so a huge terminal costs no more than its picture.
 class Painter {
  public:
-  Painter() = default;
-  explicit Painter(TerminalStrings strings) : strings_(std::move(strings)) {}
+  Painter() : Painter(TerminalStrings{}) {}
+  explicit Painter(TerminalStrings strings);
 
   // Forgets what the terminal shows, the cursor and the rendition: the next paint clears
   // the screen and draws it whole.
@@ -104,6 +142,10 @@ class Painter {
     int column = 0;
   };
 
+  enum class Order { Reading, ByLook };
+  int changedCells() const;
+  void drawDifferences(std::optional<std::pair<int, int>> cursor, Order order);
+  bool afreshMayBeShorter() const;
   void startAfresh(const std::vector<TerminalCell>& wanted);
   void blankOutside();
   static Rendition commonBlank(const std::vector<TerminalCell>& wanted);
@@ -112,16 +154,36 @@ class Painter {
   int paintCell(int index);  // returns how many cells it painted
   int blankRun(int index) const;
   void moveTo(Position target, bool glyphFollows);
+  std::size_t relativeMove(Position target, std::string* bytes) const;
+  std::size_t returnDown(Position target, std::string* bytes) const;
+  static std::size_t steps(const ParameterisedString& byCount, const std::string& one, int n,
+                           std::string* bytes);
   bool fillsGap(Position target, std::string& bytes) const;
   void useRendition(const TerminalCell& look);
   void setRendition(const Rendition& target);
   void setLineDrawing(bool on);
   void putGlyph(int index, const TerminalCell& look, bool wraps);
   void appendGlyph(std::string& bytes, const TerminalCell& look) const;
-  std::string parameterised(const std::string& format, int a, int b = 0) const;
+  std::string colourString(bool foreground, int number) const;
   int colour(int number) const;
 
-  TerminalStrings strings_;
+  // The strings with their parameterised forms prepared, shared by the copies that weigh
+  // one way of drawing against another.
+  struct Prepared : TerminalStrings {
+    explicit Prepared(TerminalStrings strings);
+    ParameterisedString address;
+    ParameterisedString column;
+    ParameterisedString right;
+    ParameterisedString left;
+    ParameterisedString down;
+    ParameterisedString up;
+    ParameterisedString erase;
+    // The colour strings of the colours 0 to 15, filled in at their first use.
+    mutable std::array<std::optional<std::string>, 16> foregrounds;
+    mutable std::array<std::optional<std::string>, 16> backgrounds;
+  };
+
+  std::shared_ptr<const Prepared> strings_;
   std::string out_;
   const std::vector<TerminalCell>* wanted_ = nullptr;
   std::vector<TerminalCell> shown_;  // the picture's cells as the terminal shows them

@@ -1,7 +1,6 @@
 #include "console/terminal/terminal_owner.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -9,9 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -191,6 +190,28 @@ bool takesXtermColoursAndCursors(std::string_view type) {
 
 }  // namespace
 
+// The locale's own name says its character set, so it is read from the name, without
+// loading the locale (its tables, the converters' cache and a dozen system calls).
+bool utf8Locale(const char* all, const char* ctype, const char* lang) {
+  const char* name = "C";
+  for (const char* each : {all, ctype, lang}) {
+    if (each && *each) {
+      name = each;
+      break;
+    }
+  }
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return false;
+  // As the C library compares character set names: letters and digits, case aside.
+  std::string codeset;
+  for (const char* p = dot + 1; *p && *p != '@'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      codeset.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    }
+  }
+  return codeset == "utf8";
+}
+
 TerminalOwner::TerminalOwner() {
   if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
   if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
@@ -200,8 +221,7 @@ TerminalOwner::TerminalOwner() {
     throw std::runtime_error("unknown terminal type \"" + type + "\"");
   }
   // The character set is all the program takes from the locale.
-  std::setlocale(LC_CTYPE, "");
-  utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  utf8_ = utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   const bool settableColours =
       (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
       (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());

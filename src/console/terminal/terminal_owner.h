@@ -9,6 +9,10 @@
 
 namespace modemenu {
 
+// Whether the locale the environment names for the character set (LC_ALL, else LC_CTYPE,
+// else LANG, each where set and not empty) uses UTF-8: its name's part after the dot.
+bool utf8Locale(const char* all, const char* ctype, const char* lang);
+
 // The one owner of the terminal's state: the only code that changes its modes. Every
 // string it sends is built once from the terminal's terminfo entry; those that a signal
 // handler sends are prepared in advance, so that the handler only writes bytes and calls

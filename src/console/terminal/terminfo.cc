@@ -13,6 +13,7 @@ namespace {
 
 // A delay is for tputs to wait, not a character to send.
 std::string withoutDelays(const char* text) {
+  if (!std::strstr(text, "$<")) return text;
   std::string bytes;
   for (const char* p = text; *p; ++p) {
     const char* close = p[0] == '$' && p[1] == '<' ? std::strchr(p, '>') : nullptr;

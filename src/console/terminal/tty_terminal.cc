@@ -84,7 +84,14 @@ TerminalStrings terminalStrings(bool utf8, int colours) {
   t.cursorHome = string("home");
   t.columnAddress = string("hpa");
   t.cursorRight = string("cuf");
+  t.cursorLeft = string("cub");
+  t.cursorDown = string("cud");
+  t.cursorUp = string("cuu");
+  t.cursorLeftOne = string("cub1");
+  t.cursorRightOne = string("cuf1");
+  t.cursorUpOne = string("cuu1");
   t.carriageReturn = string("cr");
+  t.lineFeed = string("cud1");
   t.clearScreen = string("clear");
   t.eraseCharacters = string("ech");
   t.attributesOff = string("sgr0");
