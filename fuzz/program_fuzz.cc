@@ -93,11 +93,14 @@ class SaveChecker {
     if (submenuFileName(w.editedSubmenu) == name) {
       // Saved from the entry editor, which keeps the area as written as its loaded area.
       const int k = w.editedEntry;
+      // The loaded area may hold its title as the menu's title list does (a huge one once).
+      Submenu shown = w.loadedSubmenu;
+      shown.title = loadedTitle(w);
       Submenu expected = *before;
-      expected.entries[k - 1] = w.loadedSubmenu.entries[k - 1];
-      if (w.loadedSubmenu != expected) fuzz::fault(name + " is not shown as written");
+      expected.entries[k - 1] = shown.entries[k - 1];
+      if (shown != expected) fuzz::fault(name + " is not shown as written");
       if (*read != typedEntryAsRead(expected, k)) fuzz::fault(name + " lost a field in a save");
-      if (wellFormed && bytes != fuzz::bareBytes(w.loadedSubmenu)) {
+      if (wellFormed && bytes != fuzz::bareBytes(shown)) {
         fuzz::fault(name + " was written otherwise than bare");
       }
     } else {
