@@ -33,9 +33,9 @@ namespace {
 class CheckingTerminal : public ScriptTerminal {
  public:
   std::function<void()> beforeKeys;
-  void takeKeys(InputQueue& keys) override {
+  bool takeKey(InputQueue& keys) override {
     if (beforeKeys) beforeKeys();
-    ScriptTerminal::takeKeys(keys);
+    return ScriptTerminal::takeKey(keys);
   }
 };
 
@@ -93,11 +93,14 @@ class SaveChecker {
     if (submenuFileName(w.editedSubmenu) == name) {
       // Saved from the entry editor, which keeps the area as written as its loaded area.
       const int k = w.editedEntry;
+      // The loaded area may hold its title as the menu's title list does (a huge one once).
+      Submenu shown = w.loadedSubmenu;
+      shown.title = loadedTitle(w);
       Submenu expected = *before;
-      expected.entries[k - 1] = w.loadedSubmenu.entries[k - 1];
-      if (w.loadedSubmenu != expected) fuzz::fault(name + " is not shown as written");
+      expected.entries[k - 1] = shown.entries[k - 1];
+      if (shown != expected) fuzz::fault(name + " is not shown as written");
       if (*read != typedEntryAsRead(expected, k)) fuzz::fault(name + " lost a field in a save");
-      if (wellFormed && bytes != fuzz::bareBytes(w.loadedSubmenu)) {
+      if (wellFormed && bytes != fuzz::bareBytes(shown)) {
         fuzz::fault(name + " was written otherwise than bare");
       }
     } else {
@@ -157,30 +160,34 @@ std::size_t layOutDirectory(const std::uint8_t* data, std::size_t size) {
   return taken;
 }
 
+// Every key comes a moment after the program waits for it, as typed keys do, so that the
+// program takes each one from the terminal (and the check runs) before it acts on it.
+constexpr std::chrono::milliseconds kTyped{1};
+
 // One byte, or two, of the input as the next key of the script.
 std::size_t feedKey(ScriptTerminal& terminal, const std::uint8_t* data, std::size_t size) {
   const std::uint8_t b = data[0];
   const bool hasNext = size > 1;
   if (b < 10) {
-    terminal.feedFunctionKey(b + 1);
+    terminal.feedFunctionKey(b + 1, kTyped);
   } else if (b == 10) {
-    terminal.feed(characterKey(key::Enter));
+    terminal.feed(characterKey(key::Enter), kTyped);
   } else if (b == 11) {
-    terminal.feed(characterKey(key::Backspace));
+    terminal.feed(characterKey(key::Backspace), kTyped);
   } else if (b == 12) {
-    terminal.feed(characterKey(key::Escape));
+    terminal.feed(characterKey(key::Escape), kTyped);
   } else if (b == 13 && hasNext) {
-    terminal.feed(extendedKey(data[1]));  // any extended key
+    terminal.feed(extendedKey(data[1]), kTyped);  // any extended key
     return 2;
   } else if (b == 14 && hasNext) {
     terminal.feed(characterKey('Y'), std::chrono::milliseconds(20 * data[1]));  // a late key
     return 2;
   } else if (b == 15) {
-    terminal.feed(characterKey('Y'));
+    terminal.feed(characterKey('Y'), kTyped);
   } else if (b == 16) {
-    terminal.feed(characterKey('N'));
+    terminal.feed(characterKey('N'), kTyped);
   } else {
-    terminal.feed(characterKey(static_cast<char>(b)));
+    terminal.feed(characterKey(static_cast<char>(b)), kTyped);
   }
   return 1;
 }

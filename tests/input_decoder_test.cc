@@ -93,7 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {Click{5, 10}, Click{120, 200}}},
         DecodeCase{"X10MouseReports", "xterm-256color",
                    "\x1b[M *%\x1b[M#*%\x1b[M!*%",  // press, release, middle button
-                   {Click{5, 10}}}),
+                   {Click{5, 10}}},
+        // GNU screen passes on xterm's modified keys, which its entry names none of.
+        DecodeCase{"XtermModifiedKeysThroughScreen", "screen",
+                   "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[1;2D\x1b[1;6C\x1b[5;5~\x1b[6;5~",
+                   {scanKey(scan::CtrlLeft), scanKey(scan::CtrlRight), scanKey(scan::CtrlHome),
+                    scanKey(scan::CtrlEnd), scanKey(scan::Left), scanKey(scan::CtrlRight),
+                    scanKey(scan::CtrlPgUp), scanKey(scan::CtrlPgDn)}},
+        // st's Ctrl-End outside application keypad mode and in it; rxvt's Ctrl forms and
+        // its Home and End, under an entry of another emulator.
+        DecodeCase{"StAndRxvtFormsUnderXterm", "xterm",
+                   "\x1b[J\x1b[1;5F\x1bOd\x1bOc\x1b[7^\x1b[8^\x1b[7~\x1b[8~",
+                   {scanKey(scan::CtrlEnd), scanKey(scan::CtrlEnd), scanKey(scan::CtrlLeft),
+                    scanKey(scan::CtrlRight), scanKey(scan::CtrlHome), scanKey(scan::CtrlEnd),
+                    scanKey(scan::Home), scanKey(scan::End)}},
+        // An xterm passed on as TERM=linux still has its Home and Ctrl-Left.
+        DecodeCase{"UsualFormsBesideTheLinuxConsoles", "linux", "\x1b[[A\x1b[1~\x1b[H\x1b[1;5D",
+                   {functionKey(1), scanKey(scan::Home), scanKey(scan::Home),
+                    scanKey(scan::CtrlLeft)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputDecoder, ASequenceCutByTheEndOfARead) {
@@ -134,6 +151,57 @@ TEST(InputDecoder, WhatIsHeldBackWhenNoMoreComes) {
     EXPECT_FALSE(decoder.holding());
     EXPECT_EQ(describe(out.inputs), describe(c.expected)) << describe(out.inputs);
     EXPECT_EQ(out.refused, c.refused);
+  }
+}
+
+// Every key and click is whole at its last byte, so that a reader fed one byte at a time
+// can stop there and leave what follows unread.
+TEST(InputDecoder, EachInputEndsAtItsLastByte) {
+  InputDecoder decoder = decoderFor("xterm-256color");
+  const std::pair<std::string, KeyOrClick> inputs[] = {
+      {"\x1bOP", functionKey(1)},          {"\x1b[21~", functionKey(10)},
+      {"\x1b[1;5F", scanKey(scan::CtrlEnd)}, {"\x1b" "a", scanKey(scan::altLetter('a'))},
+      {"\x1b[<0;10;5M", Click{5, 10}},      {"\x1b[M *%", Click{5, 10}},
+      {"\xe2\x95\x94", characterKey('\xc9')}, {"x", characterKey('x')},
+      {"\r", characterKey(key::Enter)}};
+  for (const auto& [bytes, input] : inputs) {
+    SCOPED_TRACE(describe({input}));
+    DecodedInput out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      EXPECT_TRUE(out.inputs.empty()) << i;
+      decoder.decode(bytes.substr(i, 1), out);
+    }
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(describe(out.inputs), describe({input}));
+  }
+}
+
+// Alt with a digit in xterm's default settings: the digit with the eighth bit set, as UTF-8
+// or as a byte. On the screens that wait for a function key it is the Alt digit; elsewhere
+// a character (² is byte 253), or refused where the code page has none (¹, ³).
+TEST(InputDecoder, MetaDigitsAreAltDigitsOnlyWhenAsked) {
+  const std::string utf8 = "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb9\xc2\xb0\xc2\xba";
+  const std::string latin1 = "\xb1\xb2\xb3\xb9\xb0\xba";
+  const std::vector<KeyOrClick> asAlt = {scanKey(scan::Alt1), scanKey(scan::Alt1 + 1),
+                                         scanKey(scan::Alt1 + 2), scanKey(scan::Alt1 + 8),
+                                         scanKey(scan::Alt1 + 9), characterKey('\xa7')};
+  const std::vector<KeyOrClick> asText = {characterKey('\xf1'), characterKey('\xfd'),
+                                          characterKey('\xf8'), characterKey('\xa7')};
+  ASSERT_TRUE(terminfo::load("xterm"));
+  for (bool utf8Terminal : {true, false}) {
+    SCOPED_TRACE(utf8Terminal ? "UTF-8" : "Latin-1");
+    InputDecoder decoder(terminfoKeys(), utf8Terminal);
+    const std::string& bytes = utf8Terminal ? utf8 : latin1;
+    DecodedInput alt;
+    decoder.takeMetaDigitsAsAlt(true);
+    decoder.decode(bytes, alt);
+    EXPECT_EQ(describe(alt.inputs), describe(asAlt));
+    EXPECT_EQ(alt.refused, 0);
+    DecodedInput text;
+    decoder.takeMetaDigitsAsAlt(false);
+    decoder.decode(bytes, text);
+    EXPECT_EQ(describe(text.inputs), describe(asText));
+    EXPECT_EQ(text.refused, 2);
   }
 }
 

@@ -29,6 +29,7 @@ int PtyScreen::onProperty(VTermProp prop, VTermValue* value, void* self) {
   auto* pty = static_cast<PtyScreen*>(self);
   if (prop == VTERM_PROP_CURSORVISIBLE) pty->cursorVisible_ = value->boolean;
   if (prop == VTERM_PROP_ALTSCREEN) pty->alternateScreen_ = value->boolean;
+  if (prop == VTERM_PROP_REVERSE) pty->reverseScreen_ = value->boolean;
   if (prop == VTERM_PROP_CURSORSHAPE) pty->cursorShape_ = value->number;
   if (prop == VTERM_PROP_MOUSE) pty->mouseMode_ = value->number;
   return 1;

@@ -69,6 +69,7 @@ class PtyScreen {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
   bool alternateScreen() const { return alternateScreen_; }
+  bool reverseScreen() const { return reverseScreen_; }  // DECSCNM, ESC [ ? 5 h
   bool mouseReporting() const { return mouseMode_ != VTERM_PROP_MOUSE_NONE; }
   // Whether the cursor keys are sent in application mode (ESC O A), as a program that turned
   // the keypad on gets them.
@@ -110,6 +111,7 @@ class PtyScreen {
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool alternateScreen_ = false;
+  bool reverseScreen_ = false;
   int mouseMode_ = VTERM_PROP_MOUSE_NONE;
   std::string unsplit_;  // the start of a mode sequence that the next bytes complete
   int bells_ = 0;

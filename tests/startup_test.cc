@@ -122,10 +122,10 @@ TEST(StartupFrame, DoubleLineBorderWithDividerInFrameColours) {
 // Records how deep the stack is each time a screen waits for a key.
 class StackProbeTerminal : public ScriptTerminal {
  public:
-  void takeKeys(InputQueue& keys) override {
+  bool takeKey(InputQueue& keys) override {
     char marker;
     if (!scriptDone()) depths.insert(reinterpret_cast<std::uintptr_t>(&marker));
-    ScriptTerminal::takeKeys(keys);
+    return ScriptTerminal::takeKey(keys);
   }
   std::set<std::uintptr_t> depths;
 };

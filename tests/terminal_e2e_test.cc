@@ -67,10 +67,13 @@ void openTitleEntry(PtyScreen& pty, std::string_view f1 = {}) {
   })) << pty.screenText();
 }
 
-void expectTakenOver(PtyScreen& pty) {
+// `menuKeyWait`: the program waits on a screen driven by function keys, the only wait that
+// asks for mouse reports.
+void expectTakenOver(PtyScreen& pty, bool menuKeyWait = true) {
   EXPECT_TRUE(pty.alternateScreen());
+  EXPECT_FALSE(pty.reverseScreen());
   EXPECT_FALSE(pty.cursorVisible());
-  EXPECT_TRUE(pty.mouseReporting());
+  EXPECT_EQ(pty.mouseReporting(), menuKeyWait);
   EXPECT_TRUE(pty.keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
 }
@@ -80,6 +83,7 @@ void expectTerminalGivenBack(PtyScreen& pty) {
       << "now:    " << describeTerminalState(pty.terminalState()) << "\n"
       << "before: " << describeTerminalState(pty.initialTerminalState());
   EXPECT_FALSE(pty.alternateScreen());
+  EXPECT_FALSE(pty.reverseScreen());
   EXPECT_TRUE(pty.cursorVisible());
   EXPECT_FALSE(pty.mouseReporting());
   EXPECT_FALSE(pty.keypadApplicationMode());
@@ -88,13 +92,15 @@ void expectTerminalGivenBack(PtyScreen& pty) {
 // --- The picture: glyphs and colours ---
 
 struct ColourCase {
+  const char* name;
   const char* term;
   int frameFg;  // light blue and yellow, as the terminal's palette numbers them
   int textFg;
-  bool bright;  // shown by bold on a terminal of 8 colours
+  bool bright;  // shown by bold where the terminal has no bright colours
+  bool xtermModes = true;  // an alternate screen and a keypad mode to take over
 };
 
-void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.term; }
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalE2eMainMenu : public ::testing::TestWithParam<ColourCase> {};
 
@@ -103,7 +109,7 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   Flight flight;
   auto pty = &flight.start({}, {{"TERM", c.term}});
   waitForMainMenu(*pty);
-  expectTakenOver(*pty);
+  if (c.xtermModes) expectTakenOver(*pty);
 
   EXPECT_EQ(pty->row(1), frameRow("╔", "═", "╗"));
   EXPECT_EQ(pty->row(3), frameRow("╠", "═", "╣"));
@@ -132,14 +138,18 @@ TEST_P(TerminalE2eMainMenu, FrameGlyphsAndColours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eMainMenu,
-                         ::testing::Values(ColourCase{"xterm-256color", ansi::BrightBlue,
-                                                      ansi::BrightYellow, false},
-                                           ColourCase{"xterm", ansi::Blue, ansi::Yellow, true}),
-                         [](const auto& info) {
-                           return std::string(info.param.term) == "xterm" ? "EightColours"
-                                                                          : "SixteenColours";
-                         });
+// An 8-colour entry of the xterm family gets the bright colours all those emulators have,
+// as 16-colour entries do; bold would thicken the frame's lines. The Linux console's
+// entry keeps bold.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eMainMenu,
+    ::testing::Values(
+        ColourCase{"SixteenColours", "xterm-256color", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfXterm", "xterm", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfScreen", "screen", ansi::BrightBlue, ansi::BrightYellow, false},
+        ColourCase{"EightColoursOfTheLinuxConsole", "linux", ansi::Blue, ansi::Yellow, true,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eMonochrome, OnlyTheLightBackgroundIsReversed) {
   Flight flight;
@@ -177,6 +187,47 @@ TEST(TerminalE2eGlyphs, ControlBytesInATitleShowAsGlyphs) {
   EXPECT_EQ(pty->row(25), frameRow("╚", "═", "╝"));
 }
 
+// The printable bytes written while the line-drawing set was selected (from ESC ( 0 to
+// ESC ( B), escape sequences left out.
+std::string writtenInLineDrawingSet(const std::string& bytes) {
+  std::string drawn;
+  bool selected = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || i + 1 == bytes.size()) {
+      if (selected && static_cast<unsigned char>(bytes[i]) >= 32) drawn += bytes[i];
+      continue;
+    }
+    if (bytes[i + 1] == '(' && i + 2 < bytes.size()) {
+      selected = bytes[i + 2] == '0';
+      i += 2;
+    } else if (bytes[i + 1] == '[') {
+      for (i += 2; i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e); ++i) {
+      }
+    } else {
+      ++i;
+    }
+  }
+  return drawn;
+}
+
+// Without Unicode the frame comes from the terminal's line-drawing set, and nothing else is
+// written while that set is selected: some terminals draw a blank of it as a box.
+TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
+  Flight flight;
+  auto pty = &flight.start({}, {{"LC_ALL", "C"}, {"TERM", "xterm"}});
+  ASSERT_TRUE(pty->waitForText(kMainMenuEnd)) << pty->screenText();
+  for (auto [key, text] : {std::pair{2, "F10:  RETURN TO MAIN MENU"}, {10, "F9:   EDIT"},
+                           {9, "F8:   EDIT A MENU TITLE"}, {10, "F9:   EDIT"}}) {
+    pty->settle();
+    pty->sendFunctionKey(key);
+    ASSERT_TRUE(pty->waitForText(text)) << pty->screenText();
+  }
+  pty->settle();
+  const std::string drawn = writtenInLineDrawingSet(pty->received());
+  EXPECT_GT(drawn.size(), 4 * 78u);
+  EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
+}
+
 // --- Keys ---
 
 TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
@@ -202,6 +253,21 @@ TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+// Alt with a digit as xterm sends it by default, the digit with its eighth bit set, is that
+// function key on the screens it drives.
+TEST(TerminalE2eKeys, EightBitAltDigitsChooseAreas) {
+  Flight flight;
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendKeys("\u00b3");  // Alt-3
+  ASSERT_TRUE(pty->waitForText("F10:  RETURN TO MAIN MENU")) << pty->screenText();
+  EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 3");
+  pty->sendKeys("\u00b0");  // Alt-0: F10
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
 }
 
 // One line entry typed into the title of area 1: what is saved and how many beeps it took.
@@ -296,15 +362,31 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"CodePage437BothWays",
                   [](PtyScreen& pty) {
                     pty.sendKeys("é→Ω€½");  // → is byte 26 and € is not in the code page
+                    pty.sendKeys("²");       // what xterm's Alt-2 sends: here a character
                   },
-                  "\x82\xea\xab", 2}),
+                  "\x82\xea\xab\xfd", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
+struct CursorCase {
+  const char* name;
+  const char* term;
+  std::string f1;  // what its F1 sends, where it is not xterm's
+};
+
+void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eLineEntryCursor : public ::testing::TestWithParam<CursorCase> {};
+
+// rxvt-unicode's entry names no cursor shapes, but the emulator takes xterm's.
+TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
+  const CursorCase& c = GetParam();
   Flight flight;
-  auto pty = &flight.start();
-  openTitleEntry(*pty);
+  auto pty = &flight.start({}, {{"TERM", c.term}});
+  openTitleEntry(*pty, c.f1);
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  // No mouse reports in line entry: there the mouse selects text, and GNU screen passes a
+  // lone Esc at once only while no report can follow it.
+  EXPECT_TRUE(pty->waitUntil([&] { return !pty->mouseReporting(); }));
   press(*pty, VTERM_KEY_INS);
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
   EXPECT_TRUE(pty->cursorVisible());
@@ -314,7 +396,13 @@ TEST(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   pty->sendKeys("T\r");
   waitForMainMenu(*pty);
   EXPECT_FALSE(pty->cursorVisible());
+  EXPECT_TRUE(pty->waitUntil([&] { return pty->mouseReporting(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eLineEntryCursor,
+                         ::testing::Values(CursorCase{"Xterm", "xterm-256color", ""},
+                                           CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Every end gives the terminal back ---
 
@@ -323,6 +411,7 @@ struct EndCase {
   std::function<void(Flight&)> prepare;
   std::function<void(PtyScreen&)> end;
   int status = 0;  // a failure that ends the program ends it with 1
+  bool startsOnTheMenu = true;  // else on a failure screen, which waits for any key
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -335,7 +424,7 @@ TEST_P(TerminalE2eEnds, TerminalIsGivenBackAsFound) {
   auto pty = &flight.start();
   ASSERT_TRUE(pty->waitUntil([&] { return pty->alternateScreen() && !pty->cursorVisible(); }));
   pty->settle();
-  expectTakenOver(*pty);
+  expectTakenOver(*pty, GetParam().startsOnTheMenu);
   GetParam().end(*pty);
   std::optional<int> status = pty->waitForExit();
   ASSERT_TRUE(status);
@@ -365,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                       << pty.screenText();
                   pty.sendKeys("x");
                 },
-                1}),
+                1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TerminalE2eSignals : public ::testing::TestWithParam<int> {};
@@ -455,6 +544,10 @@ TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   // The host's first output lands at row 11, column 1, where the loading screen left the
   // cursor, and scrolls nothing.
   EXPECT_EQ(pty->textAt(10, 28, 24), "Loading Flight Simulator");
+  // In the loading screen's colour pair, grey on black, not the terminal's own colours.
+  EXPECT_EQ(pty->cell(11, 1).fg, ansi::White);
+  EXPECT_EQ(pty->cell(11, 1).bg, ansi::Black);
+  EXPECT_FALSE(pty->cell(11, 1).bold);
   EXPECT_EQ(pty->cursorPosition(), std::make_pair(11, 5));
   EXPECT_TRUE(pty->cursorVisible());
   EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
@@ -756,7 +849,7 @@ TEST_P(TerminalE2eSuspend, GivesTheTerminalBackStopsAndRepaintsOnResumeWithoutAK
   pty->settle();
   EXPECT_EQ(pty->textAt(4, 11, 80), frameRow("╔", "═", "╗"));
   EXPECT_TRUE(pty->alternateScreen());
-  EXPECT_TRUE(pty->mouseReporting());
+  EXPECT_EQ(pty->mouseReporting(), !c.inLineEntry);
   EXPECT_TRUE(pty->keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty->terminalState(), pty->initialTerminalState()));
   if (c.inLineEntry) {
@@ -923,9 +1016,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"AlternateScreenLeft", "\x1b[?1049l"},
         LeftoverCase{"Attributes", "\x1b[1;5;7;31;42m"},
         LeftoverCase{"KeypadMouseAndCursorOff", "\x1b[?1l\x1b[?1000l\x1b[?25l"},
+        LeftoverCase{"ReverseScreen", "\x1b[?5h"},
         LeftoverCase{"AllAtOnce",
                      "\x1b[?1049l\x1b[5;10r\x1b[?6h\x1b[?7l\x1b[4h\x1b)0\x0e\x1b(0\x1b[1;7m"
-                     "\x1b[?1l\x1b[?1000l"}),
+                     "\x1b[?1l\x1b[?1000l\x1b[?5h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {
@@ -980,6 +1074,27 @@ TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
   waitForMainMenu(*pty);
   EXPECT_EQ(flight.dir.read("runs"), "started\nstarted\n");
   EXPECT_FALSE(pty->exited());
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+}
+
+// Keys typed in the same burst as the launching key are the host's: the menu reads no byte
+// beyond the key it acts on.
+TEST(TerminalE2eHost, KeysTypedAheadOfTheLaunchReachTheHost) {
+  Flight flight;
+  flight.dir.write("A1_1.MOD", "");
+  flight.writeHost("read line\necho \"got:$line\" > got.txt\n");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->settle();
+  // F1 opens area 1 and F1 there flies its first mode; the line after them is the host's.
+  pty->sendKeys("\x1bOP\x1bOPxyz\r");
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("got.txt"); })) << pty->screenText();
+  EXPECT_EQ(flight.dir.read("got.txt"), "got:xyz\n");
+  EXPECT_EQ(flight.dir.read("CF.FS4"), "A1_1    .\r\n");
+  waitForMainMenu(*pty);
+  pty->settle();
+  EXPECT_NE(pty->screenText().find("F1:   AREA 1"), std::string::npos) << pty->screenText();
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));
 }

@@ -28,15 +28,15 @@ bool onScreen(Click at) {
   return at.row >= 1 && at.row <= kRows && at.column >= 1 && at.column <= kColumns;
 }
 
-// While it lives the terminal reports clicks.
-class ClicksWanted {
+// While it lives the terminal knows that a screen waits for a function key.
+class MenuKeyWait {
  public:
-  explicit ClicksWanted(Terminal& terminal) : terminal_(terminal) {
-    terminal_.setClicksWanted(true);
+  explicit MenuKeyWait(Terminal& terminal) : terminal_(terminal) {
+    terminal_.setMenuKeyWait(true);
   }
-  ~ClicksWanted() { terminal_.setClicksWanted(false); }
-  ClicksWanted(const ClicksWanted&) = delete;
-  ClicksWanted& operator=(const ClicksWanted&) = delete;
+  ~MenuKeyWait() { terminal_.setMenuKeyWait(false); }
+  MenuKeyWait(const MenuKeyWait&) = delete;
+  MenuKeyWait& operator=(const MenuKeyWait&) = delete;
 
  private:
   Terminal& terminal_;
@@ -48,13 +48,19 @@ Console::Console(Terminal& terminal, std::string commandLine)
     : terminal_(terminal), commandLine_(std::move(commandLine)) {}
 
 KeyName Console::pollKey() {
-  terminal_.takeKeys(keys_);
-  while (!keys_.empty()) {
+  while (takeArrivedInput()) {
     KeyOrClick input = std::move(keys_.front());
     keys_.pop_front();
     if (KeyName* key = std::get_if<KeyName>(&input)) return std::move(*key);
   }
   return {};
+}
+
+bool Console::takeArrivedInput() {
+  while (keys_.empty()) {
+    if (!terminal_.takeKey(keys_)) return false;
+  }
+  return true;
 }
 
 void Console::printKeyLabel(int key, std::string_view text) {
@@ -70,8 +76,7 @@ void Console::printKeyLabelLine(int key, std::string_view text) {
 
 std::optional<KeyOrClick> Console::nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                         CursorShape cursor) {
-  terminal_.takeKeys(keys_);
-  if (keys_.empty()) {
+  if (!takeArrivedInput()) {
     show(cursor);
     while (keys_.empty()) {
       if (deadline && terminal_.now() >= *deadline) return std::nullopt;
@@ -97,7 +102,7 @@ KeyName Console::waitKey() { return *nextKey(std::nullopt); }
 KeyName Console::waitMenuKey() {
   KeyName key;
   {
-    ClicksWanted clicks(terminal_);
+    MenuKeyWait waiting(terminal_);
     key = nextMenuKey();
   }
   // A click still waiting was made on this screen; no later wait may take it for its own.

@@ -73,6 +73,8 @@ class Console final : public ShellHost {
   // once `deadline` passes.
   std::optional<KeyOrClick> nextInput(std::optional<Terminal::Clock::time_point> deadline,
                                  CursorShape cursor = CursorShape::Hidden);
+  // Whether an input waits, the queue's own or the next one the terminal has (taken then).
+  bool takeArrivedInput();
   // nextInput, passing over clicks.
   std::optional<KeyName> nextKey(std::optional<Terminal::Clock::time_point> deadline,
                                  CursorShape cursor = CursorShape::Hidden);

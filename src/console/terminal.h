@@ -40,8 +40,16 @@ class Terminal {
 
   // Brings the display up to date with the model in one flush, the cursor shown as asked.
   virtual void show(const ScreenModel& screen, CursorShape cursor) = 0;
+  // Takes the next input that has arrived, without waiting and reading nothing beyond it,
+  // so that what follows stays in the terminal's own queue (for a command started next):
+  // appends it to `inputs` unless it is dropped (a click nobody wants). False when none
+  // has arrived.
+  virtual bool takeKey(InputQueue& inputs) = 0;
   // Appends every input that has arrived to `inputs`, without waiting.
-  virtual void takeKeys(InputQueue& inputs) = 0;
+  void takeKeys(InputQueue& inputs) {
+    while (takeKey(inputs)) {
+    }
+  }
   // Waits until at least one more input has arrived (appending it to `inputs`; inputs
   // already there do not count) or `deadline` has passed; no deadline waits however long
   // it takes.
@@ -56,16 +64,17 @@ class Terminal {
   // again on the screen the user gets back, so that the reason stays in sight.
   virtual void endWith(std::string_view text) = 0;
 
-  // Whether left clicks are reported among the inputs or dropped. The
-  // console wants them only while a screen waits for a function key, so that no other wait
-  // (line entry, a pause, "any key") ever sees one.
-  void setClicksWanted(bool wanted) { clicksWanted_ = wanted; }
+  // Whether a screen waits for a function key (the console's waitMenuKey). Only then are
+  // left clicks reported among the inputs, rather than dropped, so that no other wait (line
+  // entry, a pause, "any key") ever sees one; and only then is Alt with a digit that the
+  // terminal sends as an 8-bit meta character that Alt key, elsewhere the character.
+  void setMenuKeyWait(bool waiting) { menuKeyWait_ = waiting; }
 
  protected:
-  bool clicksWanted() const { return clicksWanted_; }
+  bool menuKeyWait() const { return menuKeyWait_; }
 
  private:
-  bool clicksWanted_ = false;
+  bool menuKeyWait_ = false;
 };
 
 }  // namespace modemenu

@@ -101,6 +101,62 @@ void addCharacter(char32_t value, DecodedInput& out) {
   out.inputs.emplace_back(characterKey(static_cast<char>(*byte)));
 }
 
+// The cursor and editing keys in the forms today's emulators send, for a terminfo entry
+// that names none or other ones (TERM=screen, or an emulator passed on another's name):
+// both forms of the plain keys, the VT220 and rxvt numbered ones, xterm's CSI 1;<modifier>
+// forms with Shift, Ctrl and Ctrl-Shift, rxvt's Ctrl forms, and st's Ctrl-End outside
+// application keypad mode. Shift with a cursor key is the key itself, as on the PC.
+std::vector<KeySequence> usualKeys() {
+  struct Named {
+    char final;
+    std::uint8_t plain;
+    std::uint8_t ctrl;  // 0: the PC keyboard has no such Ctrl key
+  };
+  constexpr Named kCursorKeys[] = {{'A', scan::Up, 0},
+                                   {'B', scan::Down, 0},
+                                   {'C', scan::Right, scan::CtrlRight},
+                                   {'D', scan::Left, scan::CtrlLeft},
+                                   {'H', scan::Home, scan::CtrlHome},
+                                   {'F', scan::End, scan::CtrlEnd}};
+  constexpr Named kPageKeys[] = {{'5', scan::PgUp, scan::CtrlPgUp},
+                                 {'6', scan::PgDn, scan::CtrlPgDn}};
+  std::vector<KeySequence> keys;
+  auto add = [&](std::string bytes, std::uint8_t code) {
+    if (code != 0) keys.push_back({std::move(bytes), extendedKey(code)});
+  };
+  for (const Named& k : kCursorKeys) {
+    add(std::string("\x1b[") + k.final, k.plain);
+    add(std::string("\x1bO") + k.final, k.plain);
+    add(std::string("\x1b[1;2") + k.final, k.plain);
+    add(std::string("\x1b[1;5") + k.final, k.ctrl);
+    add(std::string("\x1b[1;6") + k.final, k.ctrl);
+  }
+  for (const Named& k : kPageKeys) {
+    add(std::string("\x1b[") + k.final + "~", k.plain);
+    add(std::string("\x1b[") + k.final + ";2~", k.plain);
+    add(std::string("\x1b[") + k.final + ";5~", k.ctrl);
+    add(std::string("\x1b[") + k.final + ";6~", k.ctrl);
+    add(std::string("\x1b[") + k.final + "^", k.ctrl);
+  }
+  const std::pair<const char*, std::uint8_t> kNumbered[] = {
+      {"\x1b[1~", scan::Home}, {"\x1b[7~", scan::Home}, {"\x1b[4~", scan::End},
+      {"\x1b[8~", scan::End},  {"\x1b[2~", scan::Ins},  {"\x1b[3~", scan::Del}};
+  for (const auto& [bytes, code] : kNumbered) add(bytes, code);
+  add("\x1bOd", scan::CtrlLeft);
+  add("\x1bOc", scan::CtrlRight);
+  add("\x1b[7^", scan::CtrlHome);
+  add("\x1b[8^", scan::CtrlEnd);
+  add("\x1b[J", scan::CtrlEnd);
+  return keys;
+}
+
+// Alt with 1..9 and 0 as xterm sends them by default: the digit with its eighth bit set,
+// U+00B1..U+00B9 and U+00B0.
+std::optional<KeyName> metaDigit(char32_t value) {
+  if (value < 0xb0 || value > 0xb9) return std::nullopt;
+  return altKey(static_cast<unsigned char>(value - 0x80));
+}
+
 }  // namespace
 
 std::vector<KeySequence> terminfoKeys() {
@@ -144,8 +200,10 @@ std::vector<KeySequence> terminfoKeys() {
 }
 
 InputDecoder::InputDecoder(const std::vector<KeySequence>& sequences, bool utf8) : utf8_(utf8) {
-  // Where two keys send the same bytes, the first named wins.
+  // Where two keys send the same bytes, the first named wins, and the entry's own before
+  // the usual forms.
   for (const KeySequence& sequence : sequences) keys_.emplace(sequence.bytes, sequence.key);
+  for (const KeySequence& sequence : usualKeys()) keys_.emplace(sequence.bytes, sequence.key);
 }
 
 void InputDecoder::decode(std::string_view bytes, DecodedInput& out) {
@@ -208,7 +266,7 @@ std::size_t InputDecoder::decodeCharacter(std::string_view bytes, std::size_t at
                                           DecodedInput& out) const {
   const unsigned char lead = static_cast<unsigned char>(bytes[at]);
   if (!utf8_ || lead < 0x80) {
-    addCharacter(lead, out);  // without UTF-8 the terminal's bytes are taken as Latin-1
+    addTyped(lead, out);  // without UTF-8 the terminal's bytes are taken as Latin-1
     return 1;
   }
   const std::size_t length = utf8Length(lead);
@@ -226,8 +284,18 @@ std::size_t InputDecoder::decodeCharacter(std::string_view bytes, std::size_t at
     }
     value = (value << 6) | (next & 0x3f);
   }
-  addCharacter(value, out);
+  addTyped(value, out);
   return length;
+}
+
+void InputDecoder::addTyped(char32_t value, DecodedInput& out) const {
+  if (metaDigitsAsAlt_) {
+    if (std::optional<KeyName> alt = metaDigit(value)) {
+      out.inputs.emplace_back(std::move(*alt));
+      return;
+    }
+  }
+  addCharacter(value, out);
 }
 
 }  // namespace modemenu

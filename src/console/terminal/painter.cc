@@ -124,6 +124,13 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
   return std::move(out_);
 }
 
+std::string Painter::handOver(const Rendition& rendition) {
+  out_.clear();
+  setLineDrawing(false);
+  setRendition(rendition);
+  return std::move(out_);
+}
+
 int Painter::changedCells() const {
   const int cells = placement_.height * placement_.width;
   int changed = 0;
@@ -423,7 +430,8 @@ bool Painter::fillsGap(Position target, std::string& bytes) const {
   for (int column = cursor_->column; column < target.column; ++column) {
     const TerminalCell& look = shownAt({target.row, column});
     const bool drawable = isBlank(look)
-                              ? looksAlike(TerminalCell{U' ', false, *rendition_}, look)
+                              ? !lineDrawingOn_ &&
+                                    looksAlike(TerminalCell{U' ', false, *rendition_}, look)
                               : look.rendition == *rendition_ && look.lineDrawing == lineDrawingOn_;
     if (!drawable || look.glyph == kUnknownGlyph) return false;
     appendGlyph(bytes, look);
@@ -437,6 +445,8 @@ void Painter::useRendition(const TerminalCell& look) {
     setLineDrawing(look.lineDrawing);
     return;
   }
+  // Some terminals draw a blank of the line-drawing set as a box of its own.
+  setLineDrawing(false);
   // Any foreground draws a blank; where the rendition has to change, it takes the one asked.
   if (!rendition_ || !looksAlike(TerminalCell{U' ', false, *rendition_}, look)) {
     setRendition(look.rendition);

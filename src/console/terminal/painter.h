@@ -132,6 +132,9 @@ class Painter {
                     std::optional<std::pair<int, int>> cursor) {
     return paint(wanted, Placement{lines, columns, 0, 0, lines, columns}, cursor);
   }
+  // The bytes that leave the terminal drawing in `rendition` with its default character
+  // set, for a program that writes next.
+  std::string handOver(const Rendition& rendition);
 
  private:
   struct Position {

@@ -56,13 +56,13 @@ bool ScriptTerminal::frontIsDue() const {
   return next.delay.count() == 0 || (next.due && *next.due <= now_);
 }
 
-void ScriptTerminal::takeKeys(InputQueue& inputs) {
-  while (!script_.empty() && frontIsDue()) {
-    if (clicksWanted() || !std::holds_alternative<Click>(script_.front().input)) {
-      inputs.push_back(std::move(script_.front().input));
-    }
-    script_.pop_front();
+bool ScriptTerminal::takeKey(InputQueue& inputs) {
+  if (script_.empty() || !frontIsDue()) return false;
+  if (menuKeyWait() || !std::holds_alternative<Click>(script_.front().input)) {
+    inputs.push_back(std::move(script_.front().input));
   }
+  script_.pop_front();
+  return true;
 }
 
 void ScriptTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {

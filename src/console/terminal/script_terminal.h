@@ -30,7 +30,7 @@ class ScriptTerminal : public Terminal {
   bool scriptDone() const { return script_.empty(); }
 
   void show(const ScreenModel& screen, CursorShape cursor) override;
-  void takeKeys(InputQueue& inputs) override;
+  bool takeKey(InputQueue& inputs) override;
   void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return now_; }
   void beep() override { ++beeps_; }

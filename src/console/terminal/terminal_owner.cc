@@ -175,6 +175,19 @@ std::string terminalType() {
   return name ? name : "";
 }
 
+// Whether the terminal type names an emulator that draws the bright colours of SGR 90-97
+// and 100-107 and takes the cursor's shape from CSI Ps SP q whatever its terminfo entry
+// says: those of the xterm family, and the multiplexers that pass both on. (Resizing the
+// window is another matter, which fewer of them do: window_size.)
+bool takesXtermColoursAndCursors(std::string_view type) {
+  const std::string_view base = type.substr(0, type.find('-'));
+  for (std::string_view name : {"xterm", "rxvt", "urxvt", "st", "mlterm", "putty", "konsole",
+                                "gnome", "vte", "tmux", "screen"}) {
+    if (base == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The locale's own name says its character set, so it is read from the name, without
@@ -213,16 +226,22 @@ TerminalOwner::TerminalOwner() {
       (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
       (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());
   const int colours = terminfo::number("colors");
-  if (settableColours && colours >= 8) colours_ = colours >= 16 ? 16 : 8;
+  const bool xterm = takesXtermColoursAndCursors(type);
+  if (settableColours && colours >= 8) colours_ = colours >= 16 || xterm ? 16 : 8;
   hasAlternateScreen_ = !terminfo::string("smcup").empty();
   mouseOn_ = mouseReporting(true);
   cursorStyle_ = terminfo::string("Ss");
+  std::string resetCursorStyle = terminfo::string("Se");
+  if (cursorStyle_.empty() && xterm) {
+    cursorStyle_ = "\x1b[%p1%d q";
+    resetCursorStyle = "\x1b[0 q";  // the user's own shape
+  }
 
   Prepared& p = prepared;
   tcgetattr(p.input, &p.found);
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
-  p.resetCursorStyleLength = store(p.resetCursorStyle, terminfo::string("Se"));
+  p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
   p.giveBackLength =
       store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
                             terminfo::string("cnorm") + terminfo::string("rmkx") +
@@ -282,6 +301,12 @@ void TerminalOwner::setCursor(CursorShape shape) {
                                                             : terminfo::string("cnorm"));
 }
 
+void TerminalOwner::setMouseReporting(bool on) {
+  if (on == mouseWanted_) return;
+  mouseWanted_ = on;
+  if (ownsTerminal_) write(on ? mouseOn_ : mouseReporting(false));
+}
+
 void TerminalOwner::beep() const { write(terminfo::string("bel")); }
 
 int TerminalOwner::keyboard() const { return prepared.input; }
@@ -336,16 +361,19 @@ void TerminalOwner::takeOver() {
   }
   termios raw = p.found;
   // Keys come one by one and unchanged; the suspend key still stops the program, but Ctrl-C
-  // and Ctrl-\ are keys of the screens.
+  // and Ctrl-\ are keys of the screens. A carriage return becomes a line feed as the user's
+  // settings say (both are Enter here), so that keys typed ahead for a command that reads
+  // lines end their line as if the command had read them itself.
   raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   raw.c_lflag |= ISIG;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
+  raw.c_iflag &= ~(IXON | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
   write(takeOverBytes());
+  commandRan_ = false;
   p.holding = 1;
   cursorShown_ = CursorShape::Hidden;
   ownsTerminal_ = true;
@@ -354,7 +382,7 @@ void TerminalOwner::takeOver() {
 // Every mode the picture needs, whatever a command or the user's shell left: the alternate
 // screen, the default character sets, origin and insert modes off, the whole screen as the
 // scroll region, automatic margins, no attributes, bracketed paste off, keypad and mouse
-// reporting on, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
+// reporting as wanted, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
   using terminfo::string;
@@ -362,6 +390,8 @@ std::string TerminalOwner::takeOverBytes() const {
   // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
   const bool ecma48 = string("cup").starts_with("\x1b[");
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
+  // Reverse screen, which a command may have left on; the user's own setting is left alone.
+  if (ecma48 && commandRan_) bytes += "\x1b[?5l";
   std::string pasteOff = string("BD");
   if (pasteOff.empty() && ecma48) pasteOff = "\x1b[?2004l";
   bytes += pasteOff;
@@ -369,8 +399,8 @@ std::string TerminalOwner::takeOverBytes() const {
   bytes += terminfo::filledIn(string("csr"), 0, now.lines - 1);
   std::string wrapOn = string("smam");
   if (wrapOn.empty() && ecma48 && terminfo::flag("am")) wrapOn = "\x1b[?7h";  // tmux has none
-  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") + mouseOn_ +
-           string("civis");
+  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") +
+           (mouseWanted_ ? mouseOn_ : std::string()) + string("civis");
   return bytes;
 }
 
@@ -410,7 +440,8 @@ void TerminalOwner::giveBack() {
 
 void TerminalOwner::lendToCommand() {
   foregroundWhenLent_ = inForeground();
-  write(mouseReporting(false) + terminfo::string("sgr0") + terminfo::string("rmkx"));
+  write(mouseReporting(false) + terminfo::string("rmkx"));
+  mouseWanted_ = false;
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
   fcntl(p.input, F_SETFL, p.inputFlags);
@@ -419,6 +450,7 @@ void TerminalOwner::lendToCommand() {
   setDisposition(SIGQUIT, SIG_IGN, &ownQuit);
   setDisposition(SIGTSTP, SIG_DFL);
   lent_ = true;
+  commandRan_ = true;
   ownsTerminal_ = false;
 }
 

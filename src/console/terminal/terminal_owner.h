@@ -41,12 +41,18 @@ class TerminalOwner {
   Size size() const;
   bool hasAlternateScreen() const { return hasAlternateScreen_; }
   bool utf8() const { return utf8_; }
-  int colours() const { return colours_; }  // 0 (none), 8 or 16
+  // 0 (none), 8 or 16; 16 also for an entry of 8 in the xterm family, whose emulators all
+  // draw the bright ones (SGR 90-97 and 100-107).
+  int colours() const { return colours_; }
 
   // Sends bytes to the terminal, whole. A suspend is only ever carried out in `attend`,
   // never in the middle of them.
   void write(std::string_view bytes) const;
   void setCursor(CursorShape shape);
+  // Whether the terminal is to report mouse clicks: only while a screen waits for a
+  // function key. Elsewhere the mouse selects text as usual, and a multiplexer that holds a
+  // lone ESC back to see whether a mouse report follows (GNU screen) passes Esc at once.
+  void setMouseReporting(bool on);
   void beep() const;
 
   // Descriptors to wait on: the keyboard, and one that is readable when a signal asks for
@@ -58,9 +64,9 @@ class TerminalOwner {
   // is not, nothing is read from it or drawn on it.
   bool owns() const { return ownsTerminal_; }
 
-  // A command gets the terminal with the modes as found, the screen and the cursor as they
-  // stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a stop or resume
-  // is the command's business. After it, whatever it left is put right.
+  // A command gets the terminal with the modes as found, the screen, the cursor and the
+  // colours as they stand; while it runs, Ctrl-C and Ctrl-\ reach only the command, and a
+  // stop or resume is the command's business. After it, whatever it left is put right.
   void lendToCommand();
   void takeBackFromCommand();
 
@@ -83,9 +89,11 @@ class TerminalOwner {
   bool lent_ = false;
   bool foregroundWhenLent_ = false;
   bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
+  bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
   std::string mouseOn_;
-  std::string cursorStyle_;  // Ss, the cursor-shape capability, if the terminal has one
+  bool mouseWanted_ = false;
+  std::string cursorStyle_;  // Ss, the cursor-shape capability; xterm's for its family
   std::optional<CursorShape> cursorShown_;
 };
 

@@ -75,8 +75,9 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
   look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
 }
 
-// The painter's strings from the terminal's description.
-TerminalStrings terminalStrings(bool utf8) {
+// The painter's strings from the terminal's description; for `colours` beyond the entry's
+// (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
+TerminalStrings terminalStrings(bool utf8, int colours) {
   using terminfo::string;
   TerminalStrings t;
   t.cursorAddress = string("cup");
@@ -103,6 +104,11 @@ TerminalStrings terminalStrings(bool utf8) {
     t.foreground = string("setf");
     t.background = string("setb");
     t.swappedColours = true;
+  }
+  if (colours == 16 && terminfo::number("colors") < 16) {
+    t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    t.swappedColours = false;
   }
   t.lineDrawingOn = string("smacs");
   t.lineDrawingOff = string("rmacs");
@@ -133,7 +139,7 @@ bool readable(int fd, int timeoutMs) {
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.utf8())),
+      painter_(terminalStrings(owner_.utf8(), owner_.colours())),
       size_(owner_.size()),
       canHideCursor_(!terminfo::string("civis").empty()),
       lineDrawingSet_(terminfo::string("acsc")) {}
@@ -153,6 +159,8 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
       picture_.cells[(row - 1) * kColumns + column - 1] = screen.cell(row, column);
     }
   }
+  picture_.colourPair = Cell{' ', static_cast<std::uint8_t>(screen.foreground()),
+                             static_cast<std::uint8_t>(screen.background())};
   picture_.cursorRow = screen.cursorRow();
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
@@ -254,26 +262,35 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
-void TtyTerminal::takeKeys(InputQueue& inputs) {
+bool TtyTerminal::takeKey(InputQueue& inputs) {
   if (readable(owner_.wakeUp(), 0)) attend();
-  if (!owner_.owns()) return;
+  if (!owner_.owns()) return false;
   DecodedInput decoded;
-  readKeyboard(decoded);
+  if (!readKey(decoded)) return false;
   accept(decoded, inputs);
+  return true;
 }
 
-void TtyTerminal::readKeyboard(DecodedInput& decoded) {
+// Reads the bytes of one key or click a byte at a time, as they come, and stops at its
+// last: a read of more would take keys typed ahead for a command away from it. Only a
+// sequence broken off by the start of the next key (an ESC, say) has read that byte too.
+bool TtyTerminal::readKey(DecodedInput& decoded) {
   const int keyboard = owner_.keyboard();
-  char bytes[256];
-  for (int wait = 0; readable(keyboard, wait);) {
-    const ssize_t n = read(keyboard, bytes, sizeof bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    decoder_.decode(std::string_view(bytes, static_cast<std::size_t>(n)), decoded);
+  decoder_.takeMetaDigitsAsAlt(menuKeyWait());
+  auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
+  bool readSome = false;
+  while (nothingYet()) {
     // The rest of a sequence the terminal has begun follows at once, or never.
-    wait = decoder_.holding() ? kEscapeDelayMs : 0;
+    if (!readable(keyboard, decoder_.holding() ? kEscapeDelayMs : 0)) break;
+    char byte;
+    const ssize_t n = read(keyboard, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    readSome = true;
+    decoder_.decode(std::string_view(&byte, 1), decoded);
   }
-  decoder_.flush(decoded);
+  if (nothingYet()) decoder_.flush(decoded);
+  return readSome || !nothingYet();
 }
 
 void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
@@ -294,7 +311,7 @@ void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
 // A click at a terminal cell as a click on the picture, where it shows and clicks are
 // wanted; none for clicks beside the picture or on the size notice.
 std::optional<Click> TtyTerminal::onPicture(Click at) const {
-  if (!clicksWanted() || !havePicture_ || noticeShown_) return std::nullopt;
+  if (!menuKeyWait() || !havePicture_ || noticeShown_) return std::nullopt;
   const Click cell{at.row - (size_.lines - kRows) / 2, at.column - (size_.columns - kColumns) / 2};
   if (cell.row < 1 || cell.row > kRows || cell.column < 1 || cell.column > kColumns) {
     return std::nullopt;
@@ -303,9 +320,10 @@ std::optional<Click> TtyTerminal::onPicture(Click at) const {
 }
 
 void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
+  owner_.setMouseReporting(menuKeyWait());
   // Inputs already waiting do not end the wait; only one that arrives now does.
   const std::size_t waiting = inputs.size();
-  takeKeys(inputs);
+  takeOneMore(inputs, waiting);
   while (inputs.size() == waiting) {
     int timeoutMs = -1;
     if (deadline) {
@@ -327,7 +345,13 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       raise(SIGHUP);
       return;
     }
-    takeKeys(inputs);
+    takeOneMore(inputs, waiting);
+  }
+}
+
+// Takes inputs that have arrived until one is added beyond the `waiting` ones.
+void TtyTerminal::takeOneMore(InputQueue& inputs, std::size_t waiting) {
+  while (inputs.size() == waiting && takeKey(inputs)) {
   }
 }
 
@@ -342,6 +366,8 @@ ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<st
     picture_.cursor = CursorShape::Underline;
     paint();
   }
+  // Its plain output comes out in the current colour pair, as it did on the old screen.
+  if (owner_.owns()) owner_.write(painter_.handOver(renditionOf(picture_.colourPair)));
   owner_.lendToCommand();
   const ProgramRun run = spawnAndWait(path, argv);
   owner_.takeBackFromCommand();

@@ -26,7 +26,7 @@ class TtyTerminal : public Terminal {
   TtyTerminal& operator=(const TtyTerminal&) = delete;
 
   void show(const ScreenModel& screen, CursorShape cursor) override;
-  void takeKeys(InputQueue& inputs) override;
+  bool takeKey(InputQueue& inputs) override;
   void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
   Clock::time_point now() override { return Clock::now(); }
   void beep() override;
@@ -37,6 +37,7 @@ class TtyTerminal : public Terminal {
   // The last picture asked for, kept so that it can be drawn again after a resize.
   struct ModelCopy {
     std::array<Cell, kRows * kColumns> cells{};
+    Cell colourPair;  // the current one, as a blank in it
     int cursorRow = 1;
     int cursorColumn = 1;
     CursorShape cursor = CursorShape::Hidden;
@@ -46,7 +47,8 @@ class TtyTerminal : public Terminal {
   void layOutPicture();
   void layOutSizeNotice();
   void attend();
-  void readKeyboard(DecodedInput& decoded);
+  bool readKey(DecodedInput& decoded);
+  void takeOneMore(InputQueue& inputs, std::size_t waiting);
   void accept(DecodedInput& decoded, InputQueue& inputs);
   std::optional<Click> onPicture(Click at) const;
   TerminalCell lookOf(const Cell& cell) const;
