@@ -31,7 +31,8 @@ class MouseE2e : public ::testing::Test {
   void SetUp() override {
     flight.start();
     ASSERT_TRUE(flight.showsMainMenu());
-    ASSERT_TRUE(pty().mouseReporting());
+    // Reporting is switched on as the wait begins, which may be just after the picture.
+    ASSERT_TRUE(pty().waitUntil([&] { return pty().mouseReporting(); }));
   }
   PtyScreen& pty() { return *flight.pty; }
   ::testing::AssertionResult shows(int row, int column, const std::string& text) {
@@ -139,7 +140,7 @@ TEST_P(MouseE2eEnds, ReportingIsTurnedOffOnEveryEnd) {
   Flight flight{Flight::Hosts::StandIns};
   PtyScreen& pty = flight.start();
   ASSERT_TRUE(flight.showsMainMenu());
-  ASSERT_TRUE(pty.mouseReporting());
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.mouseReporting(); }));
   GetParam().end(flight);
   std::optional<int> status = pty.waitForExit();
   ASSERT_TRUE(status);

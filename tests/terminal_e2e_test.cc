@@ -73,6 +73,8 @@ void expectTakenOver(PtyScreen& pty, bool menuKeyWait = true) {
   EXPECT_TRUE(pty.alternateScreen());
   EXPECT_FALSE(pty.reverseScreen());
   EXPECT_FALSE(pty.cursorVisible());
+  // Mouse reporting is switched as the wait begins, which may be just after the picture.
+  pty.waitUntil([&] { return pty.mouseReporting() == menuKeyWait; });
   EXPECT_EQ(pty.mouseReporting(), menuKeyWait);
   EXPECT_TRUE(pty.keypadApplicationMode());
   EXPECT_FALSE(sameTerminalState(pty.terminalState(), pty.initialTerminalState()));
