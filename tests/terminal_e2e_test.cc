@@ -506,7 +506,9 @@ TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {
 TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   Flight flight;
   // The host records the terminal's settings and tries to interrupt the menu.
-  flight.writeHost("stty -a > handed.txt\nkill -INT $PPID\necho host ran\n");
+  // The file appears whole, so that its name showing means its settings are there.
+  flight.writeHost("stty -a > handed.new\nmv handed.new handed.txt\nkill -INT $PPID\n"
+                   "echo host ran\n");
   auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->sendFunctionKey(8);
@@ -1085,7 +1087,7 @@ TEST(TerminalE2eHost, CtrlCAndCtrlBackslashReachOnlyTheHost) {
 TEST(TerminalE2eHost, KeysTypedAheadOfTheLaunchReachTheHost) {
   Flight flight;
   flight.dir.write("A1_1.MOD", "");
-  flight.writeHost("read line\necho \"got:$line\" > got.txt\n");
+  flight.writeHost("read line\necho \"got:$line\" > got.new\nmv got.new got.txt\n");
   auto pty = &flight.start();
   waitForMainMenu(*pty);
   pty->settle();
