@@ -144,15 +144,9 @@ void plantLink(const fs::path& flight, const std::string& name) {
 }
 
 // The area file's lock, held as another copy of the menu holds it while it saves.
-int heldLock = -1;
-void holdLock(const fs::path& flight) {
-  heldLock = ::open((flight / kArea).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(heldLock, LOCK_EX | LOCK_NB), 0);
-}
-void releaseLock() {
-  if (heldLock >= 0) ::close(heldLock);
-  heldLock = -1;
-}
+std::optional<test::OtherCopysLock> heldLock;
+void holdLock(const fs::path& flight) { heldLock.emplace(LOCK_EX, (flight / kArea).string()); }
+void releaseLock() { heldLock.reset(); }
 
 const Fault kFaults[] = {
     {.name = "FullDisk",
