@@ -242,7 +242,9 @@ TEST_P(CrashTrials, EveryAreaFileIsExactlyOldOrNewAfterSigkill) {
             << " left a temporary file; seed " << seed << "\n";
   // Kills that all landed before or after the saves would prove nothing.
   EXPECT_GE(midway, trials / 4);
-  if (path.inPlace) EXPECT_EQ(temporariesLeft, 0) << "an in-place rewrite needs no temporary file";
+  if (path.inPlace) {
+    EXPECT_EQ(temporariesLeft, 0) << "an in-place rewrite needs no temporary file";
+  }
 }
 
 std::vector<CrashCase> allCases() {

@@ -34,6 +34,7 @@ struct Prepared {
   std::array<char, 64> resetCursorStyle{};
   std::size_t resetCursorStyleLength = 0;
   volatile sig_atomic_t holding = 0;  // the terminal is taken over or lent: an end gives it back
+  volatile sig_atomic_t lent = 0;  // a command has it, and may have changed the descriptor flags
   volatile sig_atomic_t cursorStyled = 0;
   volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t continued = 0;
@@ -60,6 +61,12 @@ std::vector<int> fatalSignals() {
   return signals;
 }
 
+// Only a command changes the descriptors' flags (O_NONBLOCK): they are put back after one.
+void restoreFlags() {
+  fcntl(prepared.input, F_SETFL, prepared.inputFlags);
+  fcntl(prepared.output, F_SETFL, prepared.outputFlags);
+}
+
 // The give-back that every end shares, signal handlers included.
 void giveBackPrepared() {
   Prepared& p = prepared;
@@ -67,8 +74,7 @@ void giveBackPrepared() {
   if (p.cursorStyled) writeAll(p.output, {p.resetCursorStyle.data(), p.resetCursorStyleLength});
   writeAll(p.output, {p.giveBack.data(), p.giveBackLength});
   tcsetattr(p.input, TCSADRAIN, &p.found);
-  fcntl(p.input, F_SETFL, p.inputFlags);
-  fcntl(p.output, F_SETFL, p.outputFlags);
+  if (p.lent) restoreFlags();
   p.cursorStyled = 0;
   p.holding = 0;
 }
@@ -163,10 +169,9 @@ std::size_t store(std::array<char, N>& into, const std::string& bytes) {
 
 // The bytes that turn the terminal's mouse reporting on or off: the description's own
 // string, else xterm's; none where the terminal reports no mouse.
-std::string mouseReporting(bool on) {
-  if (terminfo::string("kmous").empty()) return {};
-  std::string format = terminfo::string("XM");
-  if (format.empty()) format = "\033[?1000%?%p1%{1}%=%th%el%;";
+std::string mouseReporting(const terminfo::Capabilities& caps, bool on) {
+  if (caps.kmous.empty()) return {};
+  const std::string format = caps.XM.empty() ? "\033[?1000%?%p1%{1}%=%th%el%;" : caps.XM;
   return terminfo::filledIn(format, on ? 1 : 0);
 }
 
@@ -213,39 +218,39 @@ bool utf8Locale(const char* all, const char* ctype, const char* lang) {
 }
 
 TerminalOwner::TerminalOwner() {
-  if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
-  if (!isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is not a terminal");
+  Prepared& p = prepared;
+  // Reading the modes is the test for a terminal.
+  if (tcgetattr(p.input, &p.found) != 0) {
+    throw std::runtime_error("standard input is not a terminal");
+  }
+  if (!isatty(p.output)) throw std::runtime_error("standard output is not a terminal");
   const std::string type = terminalType();
   if (type.empty()) throw std::runtime_error("TERM is not set");
   if (!terminfo::load(type)) {
     throw std::runtime_error("unknown terminal type \"" + type + "\"");
   }
+  caps_ = terminfo::capabilities();
   // The character set is all the program takes from the locale.
   utf8_ = utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  const bool settableColours =
-      (!terminfo::string("setaf").empty() && !terminfo::string("setab").empty()) ||
-      (!terminfo::string("setf").empty() && !terminfo::string("setb").empty());
-  const int colours = terminfo::number("colors");
+  const bool settableColours = (!caps_.setaf.empty() && !caps_.setab.empty()) ||
+                               (!caps_.setf.empty() && !caps_.setb.empty());
   const bool xterm = takesXtermColoursAndCursors(type);
-  if (settableColours && colours >= 8) colours_ = colours >= 16 || xterm ? 16 : 8;
-  hasAlternateScreen_ = !terminfo::string("smcup").empty();
-  mouseOn_ = mouseReporting(true);
-  cursorStyle_ = terminfo::string("Ss");
-  std::string resetCursorStyle = terminfo::string("Se");
+  if (settableColours && caps_.colors >= 8) colours_ = caps_.colors >= 16 || xterm ? 16 : 8;
+  hasAlternateScreen_ = !caps_.smcup.empty();
+  mouseOn_ = mouseReporting(caps_, true);
+  mouseOff_ = mouseReporting(caps_, false);
+  cursorStyle_ = caps_.Ss;
+  std::string resetCursorStyle = caps_.Se;
   if (cursorStyle_.empty() && xterm) {
     cursorStyle_ = "\x1b[%p1%d q";
     resetCursorStyle = "\x1b[0 q";  // the user's own shape
   }
 
-  Prepared& p = prepared;
-  tcgetattr(p.input, &p.found);
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
   p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
   p.giveBackLength =
-      store(p.giveBack, mouseReporting(false) + terminfo::string("sgr0") +
-                            terminfo::string("cnorm") + terminfo::string("rmkx") +
-                            terminfo::string("rmcup"));
+      store(p.giveBack, mouseOff_ + caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup);
   p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
   install(SIGTSTP, noteStop);
@@ -254,6 +259,8 @@ TerminalOwner::TerminalOwner() {
   if (inForeground()) {
     takeOver();
     askForRoom(type);
+  } else {
+    size_ = readSize();
   }
 }
 
@@ -270,44 +277,54 @@ TerminalOwner::~TerminalOwner() {
   }
 }
 
-TerminalOwner::Size TerminalOwner::size() const {
+TerminalOwner::Size TerminalOwner::readSize() const {
   winsize size{};
   if (ioctl(prepared.output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     return {size.ws_row, size.ws_col};
   }
-  return {std::max(terminfo::number("lines"), 1), std::max(terminfo::number("cols"), 1)};
+  return {std::max(caps_.defaultLines, 1), std::max(caps_.defaultColumns, 1)};
 }
 
-void TerminalOwner::write(std::string_view bytes) const {
-  writeAll(prepared.output, bytes);
+void TerminalOwner::write(std::string_view bytes) {
+  if (unsent_.empty()) {
+    writeAll(prepared.output, bytes);
+    return;
+  }
+  unsent_ += bytes;
+  writeAll(prepared.output, unsent_);
+  unsent_.clear();
+}
+
+void TerminalOwner::flush() {
+  if (unsent_.empty()) return;
+  writeAll(prepared.output, unsent_);
+  unsent_.clear();
 }
 
 void TerminalOwner::setCursor(CursorShape shape) {
   if (cursorShown_ == shape) return;
   cursorShown_ = shape;
   if (shape == CursorShape::Hidden) {
-    write(terminfo::string("civis"));
+    write(caps_.civis);
     return;
   }
   if (!cursorStyle_.empty()) {
     // Blinking block or blinking underline, like the PC's cursor.
     write(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
     prepared.cursorStyled = 1;
-    write(terminfo::string("cnorm"));
+    write(caps_.cnorm);
     return;
   }
-  const std::string veryVisible = terminfo::string("cvvis");
-  write(shape == CursorShape::Block && !veryVisible.empty() ? veryVisible
-                                                            : terminfo::string("cnorm"));
+  write(shape == CursorShape::Block && !caps_.cvvis.empty() ? caps_.cvvis : caps_.cnorm);
 }
 
 void TerminalOwner::setMouseReporting(bool on) {
   if (on == mouseWanted_) return;
   mouseWanted_ = on;
-  if (ownsTerminal_) write(on ? mouseOn_ : mouseReporting(false));
+  if (ownsTerminal_) write(on ? mouseOn_ : mouseOff_);
 }
 
-void TerminalOwner::beep() const { write(terminfo::string("bel")); }
+void TerminalOwner::beep() { write(caps_.bel); }
 
 int TerminalOwner::keyboard() const { return prepared.input; }
 int TerminalOwner::wakeUp() const { return prepared.wakeUp; }
@@ -324,6 +341,7 @@ TerminalOwner::Change TerminalOwner::attend() {
   Change change = Change::None;
   if (p.resized) {
     p.resized = 0;
+    size_ = readSize();
     change = Change::Resized;
   }
   if (p.stopAsked) {
@@ -372,7 +390,9 @@ void TerminalOwner::takeOver() {
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
-  write(takeOverBytes());
+  size_ = readSize();
+  // Sent with the first picture, in one write.
+  unsent_ = takeOverBytes();
   commandRan_ = false;
   p.holding = 1;
   cursorShown_ = CursorShape::Hidden;
@@ -385,29 +405,28 @@ void TerminalOwner::takeOver() {
 // reporting as wanted, the cursor hidden. No reset string (rs1, rs2) nor `oc` is sent: some
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
-  using terminfo::string;
-  std::string bytes = string("smcup") + string("enacs") + string("rmacs");
+  const terminfo::Capabilities& c = caps_;
+  std::string bytes = c.smcup + c.enacs + c.rmacs;
   // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
-  const bool ecma48 = string("cup").starts_with("\x1b[");
+  const bool ecma48 = c.cup.starts_with("\x1b[");
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
   // Reverse screen, which a command may have left on; the user's own setting is left alone.
   if (ecma48 && commandRan_) bytes += "\x1b[?5l";
-  std::string pasteOff = string("BD");
+  std::string pasteOff = c.BD;
   if (pasteOff.empty() && ecma48) pasteOff = "\x1b[?2004l";
   bytes += pasteOff;
-  const Size now = size();
-  bytes += terminfo::filledIn(string("csr"), 0, now.lines - 1);
-  std::string wrapOn = string("smam");
-  if (wrapOn.empty() && ecma48 && terminfo::flag("am")) wrapOn = "\x1b[?7h";  // tmux has none
-  bytes += wrapOn + string("rmir") + string("sgr0") + string("smkx") +
-           (mouseWanted_ ? mouseOn_ : std::string()) + string("civis");
+  bytes += terminfo::filledIn(c.csr, 0, size_.lines - 1);
+  std::string wrapOn = c.smam;
+  if (wrapOn.empty() && ecma48 && c.am) wrapOn = "\x1b[?7h";  // tmux has none
+  bytes += wrapOn + c.rmir + c.sgr0 + c.smkx + (mouseWanted_ ? mouseOn_ : std::string()) +
+           c.civis;
   return bytes;
 }
 
 // A window too small for the picture is asked once for room, where the terminal can do it.
 void TerminalOwner::askForRoom(const std::string& terminalType) {
   if (!window_size::understood(terminalType)) return;
-  const Size found = size();
+  const Size found = size_;
   const std::optional<Size> asked = window_size::roomFor(found, {kRows, kColumns});
   if (!asked) return;
   window_size::remember(found, *asked);
@@ -433,6 +452,7 @@ void TerminalOwner::reclaimForeground(bool continuedWhileLent) {
 }
 
 void TerminalOwner::giveBack() {
+  flush();
   giveBackPrepared();
   ownsTerminal_ = false;
   cursorShown_.reset();
@@ -440,12 +460,11 @@ void TerminalOwner::giveBack() {
 
 void TerminalOwner::lendToCommand() {
   foregroundWhenLent_ = inForeground();
-  write(mouseReporting(false) + terminfo::string("rmkx"));
+  write(mouseOff_ + caps_.rmkx);
   mouseWanted_ = false;
   Prepared& p = prepared;
   tcsetattr(p.input, TCSADRAIN, &p.found);
-  fcntl(p.input, F_SETFL, p.inputFlags);
-  fcntl(p.output, F_SETFL, p.outputFlags);
+  p.lent = 1;
   setDisposition(SIGINT, SIG_IGN, &ownInterrupt);
   setDisposition(SIGQUIT, SIG_IGN, &ownQuit);
   setDisposition(SIGTSTP, SIG_DFL);
@@ -463,8 +482,8 @@ void TerminalOwner::takeBackFromCommand() {
   prepared.stopAsked = 0;
   prepared.continued = 0;
   // The modes as found, whatever the command left in them.
-  fcntl(prepared.input, F_SETFL, prepared.inputFlags);
-  fcntl(prepared.output, F_SETFL, prepared.outputFlags);
+  restoreFlags();
+  prepared.lent = 0;
   if (inForeground()) takeOver();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "console/terminal/terminfo.h"
 #include "console/terminal/window_size.h"
 
 namespace modemenu {
@@ -37,23 +38,27 @@ class TerminalOwner {
   TerminalOwner(const TerminalOwner&) = delete;
   TerminalOwner& operator=(const TerminalOwner&) = delete;
 
-  // The terminal's size now, read afresh.
-  Size size() const;
+  // The terminal's size, read afresh at every take-over and resize.
+  Size size() const { return size_; }
+  // The capabilities of the terminal's description, looked up once.
+  const terminfo::Capabilities& capabilities() const { return caps_; }
   bool hasAlternateScreen() const { return hasAlternateScreen_; }
   bool utf8() const { return utf8_; }
   // 0 (none), 8 or 16; 16 also for an entry of 8 in the xterm family, whose emulators all
   // draw the bright ones (SGR 90-97 and 100-107).
   int colours() const { return colours_; }
 
-  // Sends bytes to the terminal, whole. A suspend is only ever carried out in `attend`,
-  // never in the middle of them.
-  void write(std::string_view bytes) const;
+  // Sends bytes to the terminal, whole, after any set-up still unsent (a take-over's goes
+  // with the first picture after it). A suspend is only ever carried out in `attend`, never
+  // in the middle of them.
+  void write(std::string_view bytes);
+  void flush();
   void setCursor(CursorShape shape);
   // Whether the terminal is to report mouse clicks: only while a screen waits for a
   // function key. Elsewhere the mouse selects text as usual, and a multiplexer that holds a
   // lone ESC back to see whether a mouse report follows (GNU screen) passes Esc at once.
   void setMouseReporting(bool on);
-  void beep() const;
+  void beep();
 
   // Descriptors to wait on: the keyboard, and one that is readable when a signal asks for
   // attention (a resize, a suspend, a resume); `attend` then deals with it.
@@ -74,6 +79,7 @@ class TerminalOwner {
   void endWith(std::string_view text) { lastWords_ = text; }
 
  private:
+  Size readSize() const;
   bool inForeground() const;
   void reclaimForeground(bool continuedWhileLent);
   void takeOver();
@@ -91,7 +97,11 @@ class TerminalOwner {
   bool givenBack_ = false;  // given back to the user on suspend: read the modes afresh
   bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
+  terminfo::Capabilities caps_;
+  Size size_;
+  std::string unsent_;
   std::string mouseOn_;
+  std::string mouseOff_;
   bool mouseWanted_ = false;
   std::string cursorStyle_;  // Ss, the cursor-shape capability; xterm's for its family
   std::optional<CursorShape> cursorShown_;

@@ -7,6 +7,7 @@
 #include <ncursesw/term.h>
 
 #include <cstring>
+#include <utility>
 
 namespace modemenu::terminfo {
 namespace {
@@ -51,6 +52,35 @@ bool flag(const char* name) { return tigetflag(name) > 0; }
 int number(const char* name) {
   const int value = tigetnum(name);
   return value >= 0 ? value : -1;
+}
+
+Capabilities capabilities() {
+  Capabilities c;
+  for (auto [field, name] : {
+           std::pair{&c.cup, "cup"},     {&c.home, "home"},   {&c.hpa, "hpa"},
+           {&c.cuf, "cuf"},              {&c.cub, "cub"},     {&c.cud, "cud"},
+           {&c.cuu, "cuu"},              {&c.cub1, "cub1"},   {&c.cuf1, "cuf1"},
+           {&c.cuu1, "cuu1"},            {&c.cr, "cr"},       {&c.cud1, "cud1"},
+           {&c.clear, "clear"},          {&c.ech, "ech"},     {&c.sgr0, "sgr0"},
+           {&c.bold, "bold"},            {&c.blink, "blink"}, {&c.rev, "rev"},
+           {&c.setaf, "setaf"},          {&c.setab, "setab"}, {&c.setf, "setf"},
+           {&c.setb, "setb"},            {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
+           {&c.acsc, "acsc"},            {&c.rmam, "rmam"},   {&c.smam, "smam"},
+           {&c.rmir, "rmir"},            {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"},
+           {&c.enacs, "enacs"},          {&c.smkx, "smkx"},   {&c.rmkx, "rmkx"},
+           {&c.civis, "civis"},          {&c.cnorm, "cnorm"}, {&c.cvvis, "cvvis"},
+           {&c.csr, "csr"},              {&c.BD, "BD"},       {&c.Ss, "Ss"},
+           {&c.Se, "Se"},                {&c.bel, "bel"},     {&c.kmous, "kmous"},
+           {&c.XM, "XM"}}) {
+    *field = string(name);
+  }
+  c.am = flag("am");
+  c.xenl = flag("xenl");
+  c.bce = flag("bce");
+  c.colors = number("colors");
+  c.defaultLines = number("lines");
+  c.defaultColumns = number("cols");
+  return c;
 }
 
 }  // namespace modemenu::terminfo

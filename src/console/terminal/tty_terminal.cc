@@ -77,72 +77,76 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
 
 // The painter's strings from the terminal's description; for `colours` beyond the entry's
 // (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
-TerminalStrings terminalStrings(bool utf8, int colours) {
-  using terminfo::string;
+TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int colours) {
   TerminalStrings t;
-  t.cursorAddress = string("cup");
-  t.cursorHome = string("home");
-  t.columnAddress = string("hpa");
-  t.cursorRight = string("cuf");
-  t.cursorLeft = string("cub");
-  t.cursorDown = string("cud");
-  t.cursorUp = string("cuu");
-  t.cursorLeftOne = string("cub1");
-  t.cursorRightOne = string("cuf1");
-  t.cursorUpOne = string("cuu1");
-  t.carriageReturn = string("cr");
-  t.lineFeed = string("cud1");
-  t.clearScreen = string("clear");
-  t.eraseCharacters = string("ech");
-  t.attributesOff = string("sgr0");
-  t.bold = string("bold");
-  t.blink = string("blink");
-  t.reverse = string("rev");
-  t.foreground = string("setaf");
-  t.background = string("setab");
+  t.cursorAddress = c.cup;
+  t.cursorHome = c.home;
+  t.columnAddress = c.hpa;
+  t.cursorRight = c.cuf;
+  t.cursorLeft = c.cub;
+  t.cursorDown = c.cud;
+  t.cursorUp = c.cuu;
+  t.cursorLeftOne = c.cub1;
+  t.cursorRightOne = c.cuf1;
+  t.cursorUpOne = c.cuu1;
+  t.carriageReturn = c.cr;
+  t.lineFeed = c.cud1;
+  t.clearScreen = c.clear;
+  t.eraseCharacters = c.ech;
+  t.attributesOff = c.sgr0;
+  t.bold = c.bold;
+  t.blink = c.blink;
+  t.reverse = c.rev;
+  t.foreground = c.setaf;
+  t.background = c.setab;
   if (t.foreground.empty() || t.background.empty()) {
-    t.foreground = string("setf");
-    t.background = string("setb");
+    t.foreground = c.setf;
+    t.background = c.setb;
     t.swappedColours = true;
   }
-  if (colours == 16 && terminfo::number("colors") < 16) {
+  if (colours == 16 && c.colors < 16) {
     t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
     t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
     t.swappedColours = false;
   }
-  t.lineDrawingOn = string("smacs");
-  t.lineDrawingOff = string("rmacs");
-  t.wrapOff = string("rmam");
-  t.wrapOn = string("smam");
-  t.autoWrap = terminfo::flag("am");
-  t.deferredWrap = terminfo::flag("xenl");
-  t.erasesInColour = terminfo::flag("bce");
+  t.lineDrawingOn = c.smacs;
+  t.lineDrawingOff = c.rmacs;
+  t.wrapOff = c.rmam;
+  t.wrapOn = c.smam;
+  t.autoWrap = c.am;
+  t.deferredWrap = c.xenl;
+  t.erasesInColour = c.bce;
   t.utf8 = utf8;
   return t;
 }
 
-// Whether poll's answer for the keyboard means it can never give a key again: hung up, or
-// "readable" with nothing to read (its end).
-bool inputEnded(int fd, short revents) {
-  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-  if (!(revents & POLLIN)) return false;
+constexpr int kInputEnded = -1;
+constexpr int kLookFailed = -2;
+
+// The bytes the keyboard has waiting, after poll's answer `revents` for it, or kInputEnded
+// where it can never give a key again: hung up, or "readable" with nothing to read (its end).
+int waitingBytes(int fd, short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return kInputEnded;
+  if (!(revents & POLLIN)) return 0;
   int pending = 0;
-  return ioctl(fd, FIONREAD, &pending) != 0 || pending == 0;
+  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) return kInputEnded;
+  return pending;
 }
 
-bool readable(int fd, int timeoutMs) {
+int bytesWithin(int fd, int timeoutMs) {
   pollfd poller{fd, POLLIN, 0};
-  return fd >= 0 && poll(&poller, 1, timeoutMs) > 0 && (poller.revents & POLLIN);
+  if (poll(&poller, 1, timeoutMs) <= 0) return 0;
+  return waitingBytes(fd, poller.revents);
 }
 
 }  // namespace
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.utf8(), owner_.colours())),
+      painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
       size_(owner_.size()),
-      canHideCursor_(!terminfo::string("civis").empty()),
-      lineDrawingSet_(terminfo::string("acsc")) {}
+      canHideCursor_(!owner_.capabilities().civis.empty()),
+      lineDrawingSet_(owner_.capabilities().acsc) {}
 
 TtyTerminal::~TtyTerminal() {
   // Without an alternate screen the last picture stays, as the program's last screen left
@@ -262,30 +266,50 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
+// One look, waiting up to `timeoutMs`, at the keyboard (while the terminal is the
+// program's) and at the wake-up, which is dealt with; in the background, whether the
+// program is in the foreground again. The bytes the keyboard has waiting, kInputEnded or
+// kLookFailed.
+int TtyTerminal::look(int timeoutMs) {
+  const bool owned = owner_.owns();
+  pollfd fds[] = {{owned ? owner_.keyboard() : -1, POLLIN, 0}, {owner_.wakeUp(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) return kLookFailed;
+  if (!owned || (ready > 0 && (fds[1].revents & POLLIN))) attend();
+  if (ready <= 0 || !owned || !owner_.owns()) return 0;
+  return waitingBytes(owner_.keyboard(), fds[0].revents);
+}
+
 bool TtyTerminal::takeKey(InputQueue& inputs) {
-  if (readable(owner_.wakeUp(), 0)) attend();
-  if (!owner_.owns()) return false;
+  int pending = look(0);
+  if (pending < 0 || (pending == 0 && !decoder_.holding())) return false;
   DecodedInput decoded;
-  if (!readKey(decoded)) return false;
+  if (!readKey(decoded, pending)) return false;
   accept(decoded, inputs);
   return true;
 }
 
-// Reads the bytes of one key or click a byte at a time, as they come, and stops at its
-// last: a read of more would take keys typed ahead for a command away from it. Only a
-// sequence broken off by the start of the next key (an ESC, say) has read that byte too.
-bool TtyTerminal::readKey(DecodedInput& decoded) {
+// Reads the bytes of one key or click a byte at a time, and stops at its last: a read of
+// more would take keys typed ahead for a command away from it. Only a sequence broken off
+// by the start of the next key (an ESC, say) has read that byte too. `pending` bytes are
+// known to be waiting, so they are read without looking first; the program is the one
+// reader of its terminal while it is in the foreground.
+bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
   const int keyboard = owner_.keyboard();
   decoder_.takeMetaDigitsAsAlt(menuKeyWait());
   auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
   bool readSome = false;
   while (nothingYet()) {
     // The rest of a sequence the terminal has begun follows at once, or never.
-    if (!readable(keyboard, decoder_.holding() ? kEscapeDelayMs : 0)) break;
+    if (pending <= 0 && (!decoder_.holding() ||
+                         (pending = bytesWithin(keyboard, kEscapeDelayMs)) <= 0)) {
+      break;
+    }
     char byte;
     const ssize_t n = read(keyboard, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    --pending;
     readSome = true;
     decoder_.decode(std::string_view(&byte, 1), decoded);
   }
@@ -321,37 +345,39 @@ std::optional<Click> TtyTerminal::onPicture(Click at) const {
 
 void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) {
   owner_.setMouseReporting(menuKeyWait());
+  owner_.flush();
   // Inputs already waiting do not end the wait; only one that arrives now does.
   const std::size_t waiting = inputs.size();
-  takeOneMore(inputs, waiting);
   while (inputs.size() == waiting) {
     int timeoutMs = -1;
     if (deadline) {
-      const auto left = *deadline - Clock::now();
-      if (left <= Clock::duration::zero()) return;
+      const auto left = std::max(*deadline - Clock::now(), Clock::duration::zero());
       timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
     // In the background the keyboard is not read: that would stop the program. A shell's
     // `fg` of a running job sends no signal, so the wait looks again now and then.
-    pollfd fds[] = {{owner_.owns() ? owner_.keyboard() : -1, POLLIN, 0},
-                    {owner_.wakeUp(), POLLIN, 0}};
     if (!owner_.owns() && (timeoutMs < 0 || timeoutMs > kForegroundCheckMs)) {
       timeoutMs = kForegroundCheckMs;
     }
-    if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
-    if (!owner_.owns()) attend();
-    if (owner_.owns() && inputEnded(owner_.keyboard(), fds[0].revents)) {
+    const int pending = look(timeoutMs);
+    if (pending == kInputEnded) {
       // The keyboard is gone: end as a hang-up does.
       raise(SIGHUP);
       return;
     }
-    takeOneMore(inputs, waiting);
+    if (pending == kLookFailed) return;
+    takeOneMore(inputs, waiting, pending);
+    if (deadline && inputs.size() == waiting && Clock::now() >= *deadline) return;
   }
 }
 
-// Takes inputs that have arrived until one is added beyond the `waiting` ones.
-void TtyTerminal::takeOneMore(InputQueue& inputs, std::size_t waiting) {
-  while (inputs.size() == waiting && takeKey(inputs)) {
+// Takes inputs from the `pending` bytes (and what a sequence they begin brings after them)
+// until one is added beyond the `waiting` ones.
+void TtyTerminal::takeOneMore(InputQueue& inputs, std::size_t waiting, int pending) {
+  while (inputs.size() == waiting && (pending > 0 || decoder_.holding())) {
+    DecodedInput decoded;
+    if (!readKey(decoded, pending)) return;
+    accept(decoded, inputs);
   }
 }
 

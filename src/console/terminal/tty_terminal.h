@@ -47,8 +47,9 @@ class TtyTerminal : public Terminal {
   void layOutPicture();
   void layOutSizeNotice();
   void attend();
-  bool readKey(DecodedInput& decoded);
-  void takeOneMore(InputQueue& inputs, std::size_t waiting);
+  int look(int timeoutMs);
+  bool readKey(DecodedInput& decoded, int& pending);
+  void takeOneMore(InputQueue& inputs, std::size_t waiting, int pending);
   void accept(DecodedInput& decoded, InputQueue& inputs);
   std::optional<Click> onPicture(Click at) const;
   TerminalCell lookOf(const Cell& cell) const;
