@@ -667,11 +667,16 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
   target(tourWithin, "every change of the tour within 1.05 x its floor");
   target(median("first frame bytes") <= 1.25 * static_cast<double>(floor.first),
          "first-frame bytes at most 1.25 x floor");
-  target(median("forward cells drawn") <= median("forward cells changed") * 1.25 &&
-             median("back cells drawn") <= median("back cells changed") * 1.25 &&
+  // A screen cleared and drawn whole, because that is shorter, draws every cell.
+  auto drawsOnlyChanged = [&](const std::string& way) {
+    const double drawn = median(way + " cells drawn");
+    return drawn <= median(way + " cells changed") * 1.25 || drawn == kRows * kColumns;
+  };
+  target(drawsOnlyChanged("forward") && drawsOnlyChanged("back") &&
              median("forward bytes") <= 1.25 * static_cast<double>(floor.forward) &&
              median("back bytes") <= 1.25 * static_cast<double>(floor.back),
-         "a transition sends only what changed (cells drawn and bytes within 1.25 x)");
+         "a transition sends only what changed (bytes within 1.25 x; cells drawn too, "
+         "where not cleared and drawn whole)");
   double worstTicks = 0, worstWakeUps = 0;
   for (const Figures& f : ours) {
     worstTicks = std::max(worstTicks, f.at("idle CPU ticks"));

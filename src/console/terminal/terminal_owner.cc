@@ -229,7 +229,7 @@ TerminalOwner::TerminalOwner() {
   if (!terminfo::load(type)) {
     throw std::runtime_error("unknown terminal type \"" + type + "\"");
   }
-  caps_ = terminfo::capabilities();
+  terminfo::lookUp(caps_);
   // The character set is all the program takes from the locale.
   utf8_ = utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   const bool settableColours = (!caps_.setaf.empty() && !caps_.setab.empty()) ||
@@ -249,8 +249,11 @@ TerminalOwner::TerminalOwner() {
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
   p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
-  p.giveBackLength =
-      store(p.giveBack, mouseOff_ + caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup);
+  std::string giveBack = mouseOff_;
+  for (const std::string* each : {&caps_.sgr0, &caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) {
+    giveBack += *each;
+  }
+  p.giveBackLength = store(p.giveBack, giveBack);
   p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
   install(SIGTSTP, noteStop);
@@ -406,20 +409,19 @@ void TerminalOwner::takeOver() {
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
   const terminfo::Capabilities& c = caps_;
-  std::string bytes = c.smcup + c.enacs + c.rmacs;
   // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
   const bool ecma48 = c.cup.starts_with("\x1b[");
+  std::string bytes;
+  for (const std::string* each : {&c.smcup, &c.enacs, &c.rmacs}) bytes += *each;
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
   // Reverse screen, which a command may have left on; the user's own setting is left alone.
   if (ecma48 && commandRan_) bytes += "\x1b[?5l";
-  std::string pasteOff = c.BD;
-  if (pasteOff.empty() && ecma48) pasteOff = "\x1b[?2004l";
-  bytes += pasteOff;
+  bytes += c.BD.empty() && ecma48 ? "\x1b[?2004l" : c.BD;
   bytes += terminfo::filledIn(c.csr, 0, size_.lines - 1);
-  std::string wrapOn = c.smam;
-  if (wrapOn.empty() && ecma48 && c.am) wrapOn = "\x1b[?7h";  // tmux has none
-  bytes += wrapOn + c.rmir + c.sgr0 + c.smkx + (mouseWanted_ ? mouseOn_ : std::string()) +
-           c.civis;
+  bytes += c.smam.empty() && ecma48 && c.am ? "\x1b[?7h" : c.smam;  // tmux has no smam
+  for (const std::string* each : {&c.rmir, &c.sgr0, &c.smkx}) bytes += *each;
+  if (mouseWanted_) bytes += mouseOn_;
+  bytes += c.civis;
   return bytes;
 }
 

@@ -54,8 +54,10 @@ int number(const char* name) {
   return value >= 0 ? value : -1;
 }
 
-Capabilities capabilities() {
-  Capabilities c;
+Capabilities::Capabilities() = default;
+Capabilities::~Capabilities() = default;
+
+void lookUp(Capabilities& c) {
   for (auto [field, name] : {
            std::pair{&c.cup, "cup"},     {&c.home, "home"},   {&c.hpa, "hpa"},
            {&c.cuf, "cuf"},              {&c.cub, "cub"},     {&c.cud, "cud"},
@@ -80,7 +82,6 @@ Capabilities capabilities() {
   c.colors = number("colors");
   c.defaultLines = number("lines");
   c.defaultColumns = number("cols");
-  return c;
 }
 
 }  // namespace modemenu::terminfo

@@ -19,6 +19,12 @@ int number(const char* name);  // -1 when absent
 // Every capability the owner and the painter use, each looked up once, as the loaded
 // description has it (strings without their delays; empty, false or -1 when absent).
 struct Capabilities {
+  // Made and destroyed in one place, not inline wherever one is.
+  Capabilities();
+  ~Capabilities();
+  Capabilities(const Capabilities&) = delete;
+  Capabilities& operator=(const Capabilities&) = delete;
+
   // Moves: cursor address, home, column address, right, left, down, up by a count, one left,
   // one right, one up, carriage return, one down.
   std::string cup, home, hpa, cuf, cub, cud, cuu, cub1, cuf1, cuu1, cr, cud1;
@@ -35,7 +41,7 @@ struct Capabilities {
   bool am = false, xenl = false, bce = false;
   int colors = -1, defaultLines = -1, defaultColumns = -1;  // colors, lines, cols
 };
-// The loaded description's capabilities.
-Capabilities capabilities();
+// Fills `into` with the loaded description's capabilities.
+void lookUp(Capabilities& into);
 
 }  // namespace modemenu::terminfo
