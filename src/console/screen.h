@@ -47,6 +47,7 @@ class ScreenModel {
   void writeCell(int row, int column, std::uint8_t ch);
 
   const Cell& cell(int row, int column) const;
+  const std::array<Cell, kColumns>& rowCells(int row) const { return rowAt(row).cells; }
   // The function key whose label holds the cell, or 0.
   int keyTag(int row, int column) const;
   // The bytes of one row, 80 of them.

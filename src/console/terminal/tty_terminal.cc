@@ -145,8 +145,16 @@ TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
       painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
       size_(owner_.size()),
-      canHideCursor_(!owner_.capabilities().civis.empty()),
-      lineDrawingSet_(owner_.capabilities().acsc) {}
+      canHideCursor_(!owner_.capabilities().civis.empty()) {
+  const std::string& lineDrawingSet = owner_.capabilities().acsc;
+  for (int byte = 0; byte < 256; ++byte) {
+    setGlyph(glyphs_[byte], static_cast<std::uint8_t>(byte), owner_.utf8(), lineDrawingSet);
+  }
+  for (int index = 0; index < 256; ++index) {
+    renditions_[index] = renditionOf(
+        Cell{' ', static_cast<std::uint8_t>(index >> 3), static_cast<std::uint8_t>(index & 7)});
+  }
+}
 
 TtyTerminal::~TtyTerminal() {
   // Without an alternate screen the last picture stays, as the program's last screen left
@@ -159,9 +167,8 @@ TtyTerminal::~TtyTerminal() {
 
 void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
   for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      picture_.cells[(row - 1) * kColumns + column - 1] = screen.cell(row, column);
-    }
+    const auto& cells = screen.rowCells(row);
+    std::copy(cells.begin(), cells.end(), picture_.cells.begin() + (row - 1) * kColumns);
   }
   picture_.colourPair = Cell{' ', static_cast<std::uint8_t>(screen.foreground()),
                              static_cast<std::uint8_t>(screen.background())};
@@ -222,10 +229,10 @@ void TtyTerminal::layOutSizeNotice() {
   cursorPlace_ = {placement_.top + end / columns, placement_.left + end % columns};
 }
 
+// From tables made once: the glyph of each byte and the rendition of each colour pair.
 TerminalCell TtyTerminal::lookOf(const Cell& cell) const {
-  TerminalCell look;
-  look.rendition = renditionOf(cell);
-  setGlyph(look, cell.ch, owner_.utf8(), lineDrawingSet_);
+  TerminalCell look = glyphs_[cell.ch];
+  look.rendition = renditions_[((cell.fg & 31) << 3) | (cell.bg & 7)];
   return look;
 }
 

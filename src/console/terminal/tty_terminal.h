@@ -64,7 +64,8 @@ class TtyTerminal : public Terminal {
   bool havePicture_ = false;
   bool noticeShown_ = false;
   bool canHideCursor_ = true;
-  std::string lineDrawingSet_;  // the terminal's line-drawing glyphs (acsc)
+  std::array<TerminalCell, 256> glyphs_;  // each code page 437 byte as the terminal shows it
+  std::array<Rendition, 32 * 8> renditions_;  // each colour pair, by fg * 8 + bg
   std::vector<TerminalCell> wanted_;    // the picture (or notice) as the last paint asked for it
   Placement placement_;                 // where it stands on the terminal
   std::pair<int, int> cursorPlace_;  // where on the terminal the cursor belongs, from 0
