@@ -92,6 +92,8 @@ TerminalStrings terminalStrings(bool utf8, int colours) {
   t.cursorUpOne = string("cuu1");
   t.carriageReturn = string("cr");
   t.lineFeed = string("cud1");
+  // The owner turns off the carriage return the output adds to a line feed.
+  t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = string("clear");
   t.eraseCharacters = string("ech");
   t.attributesOff = string("sgr0");
