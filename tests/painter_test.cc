@@ -172,6 +172,19 @@ struct PainterCase {
   int margin = 0;  // rows above and below the picture, and columns beside it
 };
 
+// The strings of a terminal whose line feed also returns the carriage (the output processing
+// adds a carriage return, or the terminal's newline mode does).
+TerminalStrings lineFeedReturnsStrings() {
+  TerminalStrings t = xtermStrings();
+  t.lineFeedKeepsColumn = false;
+  return t;
+}
+
+// Puts the emulator in newline mode where the strings say a line feed returns the carriage.
+void matchLineFeed(Emulator& terminal, const TerminalStrings& strings) {
+  if (!strings.lineFeedKeepsColumn) terminal.feed("\x1b[20h");
+}
+
 // Without a clear, the cells around a picture have to be written blank.
 TerminalStrings noClearStrings() {
   TerminalStrings t = plainStrings();
@@ -204,6 +217,7 @@ TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
                             c.columns - 2 * c.margin};
   const int cells = placement.height * placement.width;
   Emulator terminal(c.lines, c.columns);
+  matchLineFeed(terminal, c.strings);
   terminal.feed("\x1b[31;44mleft over \x1b[5;7Hfrom before\x1b[7m");  // not known to the painter
   Painter painter(c.strings);
   PictureMaker maker(cells, c.colour, 20240611);
@@ -225,6 +239,8 @@ TEST_P(PainterPictures, EveryPictureShowsExactlyWithTheCursorWhereAsked) {
 INSTANTIATE_TEST_SUITE_P(TerminalPainter, PainterPictures,
                          ::testing::Values(PainterCase{"Xterm", xtermStrings(), true, 25, 80},
                                            PainterCase{"XtermSmall", xtermStrings(), true, 6, 13},
+                                           PainterCase{"LineFeedReturns", lineFeedReturnsStrings(),
+                                                       true, 25, 80},
                                            PainterCase{"Plain", plainStrings(), true, 25, 80},
                                            PainterCase{"Monochrome", xtermStrings(), false, 25,
                                                        80},
@@ -294,6 +310,47 @@ TEST(TerminalPainter, AChangeOfMostCellsClearsAndDrawsAfresh) {
   blank[0].glyph = U'z';
   EXPECT_EQ(painter.paint(blank, 25, 80, std::nullopt), "\x1b[H\x1b[37mz");
 }
+
+struct MoveCase {
+  const char* name;
+  TerminalStrings strings;
+  std::pair<int, int> first;   // the two cells changed, row and column from 0
+  std::pair<int, int> second;
+  std::string bytes;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
+class PainterMoves : public ::testing::TestWithParam<MoveCase> {};
+
+// Two letters changed on a blank screen: the move from the first to the second.
+TEST_P(PainterMoves, MovesDownByTheCheapestWay) {
+  const MoveCase& c = GetParam();
+  std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
+  Painter painter(c.strings);
+  Emulator terminal(25, 80);
+  matchLineFeed(terminal, c.strings);
+  terminal.feed(painter.paint(picture, 25, 80, std::nullopt));
+  for (auto [row, column] : {c.first, c.second}) picture[row * 80 + column].glyph = U'a';
+  const std::string bytes = painter.paint(picture, 25, 80, std::nullopt);
+  EXPECT_EQ(bytes, c.bytes);
+  terminal.feed(bytes);
+  EXPECT_EQ(terminal.firstDifference(picture), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalPainter, PainterMoves,
+    ::testing::Values(
+        MoveCase{"LineFeedAndBackspace", xtermStrings(), {3, 10}, {4, 10}, "\x1b[4;11Ha\n\ba"},
+        MoveCase{"TwoLineFeeds", xtermStrings(), {3, 10}, {5, 11}, "\x1b[4;11Ha\n\na"},
+        MoveCase{"ManyRowsByACount", xtermStrings(), {3, 10}, {9, 11}, "\x1b[4;11Ha\x1b[6Ba"},
+        MoveCase{"OntoTheLastRow", xtermStrings(), {23, 10}, {24, 10}, "\x1b[24;11Ha\n\ba"},
+        // From a pending wrap terminals disagree on the column: a bare line feed would do.
+        MoveCase{"NotFromAPendingWrap", xtermStrings(), {3, 79}, {4, 79},
+                 "\x1b[4;80Ha\x1b[5;80Ha"},
+        MoveCase{"LineFeedThatReturns", lineFeedReturnsStrings(), {3, 10}, {4, 10},
+                 "\x1b[4;11Ha\x1b[1B\ba"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The usual forms are filled in by arithmetic, any other by terminfo: the same bytes.
 TEST(TerminalPainter, ParameterisedStringsAreFilledInAsTerminfoWould) {

@@ -521,7 +521,7 @@ TEST(TerminalE2eHost, HostGetsTheTerminalAsFoundAndTheMenuComesBack) {
   std::set<std::string> modes;
   std::istringstream handed(flight.dir.read("handed.txt"));
   for (std::string word; handed >> word;) modes.insert(word);
-  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost", "onlcr"}) {
     EXPECT_TRUE(modes.count(mode)) << mode << " in\n" << flight.dir.read("handed.txt");
   }
   // The whole picture comes back, not only what changed.

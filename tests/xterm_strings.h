@@ -21,6 +21,7 @@ inline TerminalStrings xtermStrings() {
   t.cursorUpOne = "\x1b[A";
   t.carriageReturn = "\r";
   t.lineFeed = "\n";
+  t.lineFeedKeepsColumn = true;  // as the program sets the terminal's output processing
   t.clearScreen = "\x1b[H\x1b[2J";
   t.eraseCharacters = "\x1b[%p1%dX";
   t.attributesOff = "\x1b(B\x1b[m";

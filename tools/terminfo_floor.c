@@ -1,20 +1,26 @@
 /* The least a terminal program does before its first picture: the locale, the terminal's
- * description, and one write of the picture's bytes (its only argument). It then waits for
- * a byte of input, as a menu waits for a key. The terminal benchmark measures it beside the
- * menu to show how far the menu's own work is from nothing. */
+ * description, and one write of the picture's bytes (its only argument), with line feeds
+ * that keep the column as the menu has them. It then waits for a byte of input, as a menu
+ * waits for a key. The terminal benchmark measures it beside the menu to show how far the
+ * menu's own work is from nothing. */
 
 #include <curses.h>
 #include <locale.h>
 #include <string.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
   int error = 0;
   char key;
+  struct termios modes;
   if (argc != 2) return 2;
   setlocale(LC_ALL, "");
   if (setupterm(NULL, STDOUT_FILENO, &error) != OK) return 1;
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0) return 1;
+  modes.c_oflag &= ~ONLCR;
+  if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) != 0) return 1;
   if (write(STDOUT_FILENO, argv[1], strlen(argv[1])) < 0) return 1;
   return read(STDIN_FILENO, &key, 1) < 0;
 }

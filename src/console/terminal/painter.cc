@@ -378,12 +378,14 @@ std::size_t Painter::returnDown(Position target, std::string* bytes) const {
 
 // The cost of reaching `target` by moves up or down, then along the row or to a column;
 // SIZE_MAX where the terminal lacks what it takes. With `bytes`, the moves are appended
-// there. A line feed may return the carriage too, so a move down is only by a count.
+// there. A move down is by a count, or by line feeds where they keep the column; each of
+// them starts on a row above the target, so never on the last row, where it would scroll.
 std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
   const int rows = target.row - cursor_->row;
   static const std::string none;
-  const std::size_t vertical = rows > 0 ? steps(s.down, none, rows, nullptr)
+  const std::string& downOne = s.lineFeedKeepsColumn ? s.lineFeed : none;
+  const std::size_t vertical = rows > 0 ? steps(s.down, downOne, rows, nullptr)
                                         : steps(s.up, s.cursorUpOne, -rows, nullptr);
   const int ahead = target.column - cursor_->column;
   const std::size_t along = ahead > 0 ? steps(s.right, s.cursorRightOne, ahead, nullptr)
@@ -393,7 +395,7 @@ std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const std::size_t across = std::min(along, column);
   if (vertical == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
   if (bytes) {
-    if (rows > 0) steps(s.down, none, rows, bytes);
+    if (rows > 0) steps(s.down, downOne, rows, bytes);
     if (rows < 0) steps(s.up, s.cursorUpOne, -rows, bytes);
     if (column < along) {
       s.column.append(*bytes, target.column);

@@ -56,6 +56,7 @@ struct TerminalStrings {
   std::string cursorUpOne;      // cuu1
   std::string carriageReturn;   // cr
   std::string lineFeed;         // cud1: one row down (and maybe to the first column)
+  bool lineFeedKeepsColumn = false;  // ... and only down: the column stays
   std::string clearScreen;      // clear: every cell blank, cursor home
   std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
   std::string attributesOff;    // sgr0: attributes and colours back to the defaults

@@ -91,6 +91,8 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.cursorUpOne = c.cuu1;
   t.carriageReturn = c.cr;
   t.lineFeed = c.cud1;
+  // The owner turns off the carriage return the output adds to a line feed.
+  t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = c.clear;
   t.eraseCharacters = c.ech;
   t.attributesOff = c.sgr0;
