@@ -1020,10 +1020,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"AlternateScreenLeft", "\x1b[?1049l"},
         LeftoverCase{"Attributes", "\x1b[1;5;7;31;42m"},
         LeftoverCase{"KeypadMouseAndCursorOff", "\x1b[?1l\x1b[?1000l\x1b[?25l"},
-        LeftoverCase{"ReverseScreen", "\x1b[?5h"},
+        LeftoverCase{"ReverseScreen", "\x1b[?5h"}, LeftoverCase{"NewlineMode", "\x1b[20h"},
         LeftoverCase{"AllAtOnce",
                      "\x1b[?1049l\x1b[5;10r\x1b[?6h\x1b[?7l\x1b[4h\x1b)0\x0e\x1b(0\x1b[1;7m"
-                     "\x1b[?1l\x1b[?1000l\x1b[?5h"}),
+                     "\x1b[?1l\x1b[?1000l\x1b[?5h\x1b[20h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalE2eHost, NonBlockingInputLeftByTheHostIsPutBack) {

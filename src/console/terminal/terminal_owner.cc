@@ -417,8 +417,9 @@ std::string TerminalOwner::takeOverBytes() const {
   std::string bytes;
   for (const std::string* each : {&c.smcup, &c.enacs, &c.rmacs}) bytes += *each;
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
-  // Reverse screen, which a command may have left on; the user's own setting is left alone.
-  if (ecma48 && commandRan_) bytes += "\x1b[?5l";
+  // Reverse screen and newline mode (a line feed that returns the carriage too), which a
+  // command may have left on; the user's own settings are left alone.
+  if (ecma48 && commandRan_) bytes += "\x1b[?5l\x1b[20l";
   bytes += c.BD.empty() && ecma48 ? "\x1b[?2004l" : c.BD;
   bytes += terminfo::filledIn(c.csr, 0, size_.lines - 1);
   bytes += c.smam.empty() && ecma48 && c.am ? "\x1b[?7h" : c.smam;  // tmux has no smam
