@@ -789,8 +789,11 @@ int run(const Options& options) {
   if (!withDialog) sayMissing("dialog", options.dialog);
   if (!withWhiptail) sayMissing("whiptail", options.whiptail);
   std::cout << "forward: modemenu F2 (area 2), dialog Enter (the next menu of a chain); "
-               "back: modemenu F10, dialog Enter (the main menu again); whiptail cannot "
-               "chain menus in one process, so it has no forward or back figures\n\n";
+               "back: modemenu F10, dialog Enter (the main menu again)\n";
+  if (withWhiptail) {
+    std::cout << "whiptail cannot chain menus in one process: no forward or back figures\n";
+  }
+  std::cout << "\n";
 
   Runs runs;
   std::vector<std::string> order;
