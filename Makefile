@@ -53,7 +53,8 @@ static:
 	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(STATIC_BUILD) -j $(JOBS) --target modemenu
 
-# The whole program beside dialog --menu in a pseudo-terminal: docs/performance.md.
+# The whole program beside dialog --menu and whiptail --menu in a pseudo-terminal:
+# docs/performance.md.
 .PHONY: bench-terminal
 BENCH_RUNS ?= 5
 BENCH_IDLE ?= 10

@@ -1,8 +1,9 @@
-// modemenu_terminal_bench: the built program measured as a whole process beside dialog's
-// --menu, both in the same 80 x 25 pseudo-terminal read back through libvterm, in
+// modemenu_terminal_bench: the built program measured as a whole process beside dialog's and
+// whiptail's --menu, all in the same 80 x 25 pseudo-terminal read back through libvterm, in
 // alternating runs. docs/performance.md says what each figure means.
 //
 //   modemenu_terminal_bench --binary build/modemenu --demo demo [--dialog /usr/bin/dialog]
+//                           [--whiptail /usr/bin/whiptail]
 //                           [--floor build/modemenu_terminfo_floor] [--before OTHER_BUILD]
 //                           [--runs 5] [--idle 10]
 
@@ -50,6 +51,7 @@ struct Options {
   fs::path binary;
   fs::path demo;
   fs::path dialog = "/usr/bin/dialog";
+  fs::path whiptail = "/usr/bin/whiptail";
   fs::path floor;   // the terminfo floor program; beside the binary when not given
   fs::path before;  // an earlier build of the program, measured beside it when given
   int runs = 5;
@@ -228,9 +230,12 @@ class PtyProgram {
     options.program = argv.front();
     options.args.assign(argv.begin() + 1, argv.end());
     options.directory = directory;
-    // dialog's own defaults, whatever the user set.
+    // dialog's and whiptail's own defaults, whatever the user set.
     options.environment["DIALOGRC"] = "/dev/null";
-    // dialog's answers go to descriptor 3, away from the screen.
+    options.environment["NEWT_COLORS_FILE"] = "/dev/null";
+    options.environment["NEWT_COLORS"] = std::nullopt;
+    options.environment["NEWT_MONO"] = std::nullopt;
+    // Their answers go to descriptor 3, away from the screen.
     options.inChild = [] {
       const int sink = open("/dev/null", O_WRONLY);
       if (sink != 3) dup2(sink, 3);
@@ -328,10 +333,11 @@ struct Subject {
   std::string name;
   std::vector<std::string> argv;
   std::function<bool(const PtyProgram&)> firstShown = {};
-  // Without transitions: the first picture alone (the floor program).
+  // Not waiting for keys: the first picture alone (the floor program).
   bool interactive = true;
-  Transition forward = {};  // F2 into a submenu, or dialog's closest
-  Transition back = {};     // F10 back to the main menu
+  // None where the program cannot change its picture as these do (whiptail).
+  std::optional<Transition> forward = {};  // F2 into a submenu, or dialog's closest
+  std::optional<Transition> back = {};     // F10 back to the main menu
   const std::vector<TourStep>* tour = nullptr;
 };
 
@@ -390,8 +396,8 @@ Figures measure(const Subject& subject, const fs::path& directory, int idleSecon
   figures["idle wake-ups"] = static_cast<double>(after.switches - before.switches);
   figures["idle bytes"] = static_cast<double>(program.bytes() - bytesBefore);
 
-  measureTransition(program, subject.forward, "forward", figures);
-  measureTransition(program, subject.back, "back", figures);
+  if (subject.forward) measureTransition(program, *subject.forward, "forward", figures);
+  if (subject.back) measureTransition(program, *subject.back, "back", figures);
   if (subject.tour) {
     for (const TourStep& step : *subject.tour) {
       const Transition transition{step.key, [&step](auto& p) { return showsPicture(p, step.picture); }};
@@ -405,7 +411,7 @@ Figures measure(const Subject& subject, const fs::path& directory, int idleSecon
   return figures;
 }
 
-// ---- The two programs ----
+// ---- The programs ----
 
 bool showsPicture(const PtyProgram& program, const ScreenModel& picture) {
   for (int row = 1; row <= kRows; ++row) {
@@ -473,7 +479,8 @@ std::string firstFrameBytes(const Subject& subject, const fs::path& directory) {
   return program.output();
 }
 
-std::vector<std::string> dialogMenu(const MenuText& menu) {
+// dialog's and whiptail's --menu with its arguments, the same for both.
+std::vector<std::string> menuArguments(const MenuText& menu) {
   std::vector<std::string> args{"--menu", menu.heading, std::to_string(kRows),
                                 std::to_string(kColumns), std::to_string(menu.items.size())};
   for (const auto& [tag, text] : menu.items) {
@@ -483,11 +490,17 @@ std::vector<std::string> dialogMenu(const MenuText& menu) {
   return args;
 }
 
+// The buttons under a menu, as each program labels them.
+using Buttons = std::array<const char*, 2>;
+constexpr Buttons kDialogButtons{"<  OK  >", "<Cancel>"};
+constexpr Buttons kWhiptailButtons{"<Ok>", "<Cancel>"};
+
 // Whether every text of `menu` shows, its buttons too, and none of `gone`.
-bool showsMenu(const PtyProgram& program, const MenuText& menu, const MenuText& gone) {
+bool showsMenu(const PtyProgram& program, const Buttons& buttons, const MenuText& menu,
+               const MenuText& gone = {}) {
   const std::string screen = program.screenText();
   auto shows = [&](const std::string& text) { return screen.find(text) != std::string::npos; };
-  if (!shows(menu.heading) || !shows("<  OK  >") || !shows("<Cancel>")) return false;
+  if (!shows(menu.heading) || !shows(buttons[0]) || !shows(buttons[1])) return false;
   for (const auto& item : menu.items) {
     if (!shows(item.second)) return false;
   }
@@ -508,15 +521,29 @@ Subject dialogSubject(const fs::path& dialog, const MenuText& mainMenu, const Me
   const MenuText* chain[] = {&mainMenu, &area, &mainMenu};
   for (const MenuText* menu : chain) {
     if (menu != chain[0]) s.argv.push_back("--and-widget");
-    for (std::string& arg : dialogMenu(*menu)) s.argv.push_back(std::move(arg));
+    for (std::string& arg : menuArguments(*menu)) s.argv.push_back(std::move(arg));
   }
-  s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, mainMenu, MenuText{}); };
-  s.forward = {Key{}, [&area, &mainMenu](auto& p) { return showsMenu(p, area, mainMenu); },
-               VTERM_KEY_ENTER};
-  s.back = {Key{}, [&mainMenu, &area](auto& p) { return showsMenu(p, mainMenu, area); },
-            VTERM_KEY_ENTER};
+  s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, kDialogButtons, mainMenu); };
+  s.forward = Transition{
+      Key{}, [&area, &mainMenu](auto& p) { return showsMenu(p, kDialogButtons, area, mainMenu); },
+      VTERM_KEY_ENTER};
+  s.back = Transition{
+      Key{}, [&mainMenu, &area](auto& p) { return showsMenu(p, kDialogButtons, mainMenu, area); },
+      VTERM_KEY_ENTER};
   return s;
 }
+
+// whiptail shows one menu per process and ends on Enter, so it has no transition to measure:
+// its first frame, idle and memory only.
+Subject whiptailSubject(const fs::path& whiptail, const MenuText& mainMenu) {
+  Subject s{"whiptail", {whiptail.string(), "--output-fd", "3"}};
+  for (std::string& arg : menuArguments(mainMenu)) s.argv.push_back(std::move(arg));
+  s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, kWhiptailButtons, mainMenu); };
+  return s;
+}
+
+// The other menu programs, measured where they are installed.
+const char* const kOtherMenus[] = {"dialog", "whiptail"};
 
 // ---- The report ----
 
@@ -565,25 +592,31 @@ std::optional<Spread> spreadIn(const Runs& runs, const std::string& subject,
   return spreadOf(values);
 }
 
-// A column for each subject in `order`, and modemenu's ratio to dialog's.
+// A column for each subject in `order`, and modemenu's ratio to each other menu program's.
 void printTable(const Runs& runs, const std::vector<std::string>& order) {
   std::cout << padded("", 24);
   for (const std::string& subject : order) {
     std::cout << padded(subject + " median [min..max]", 30);
   }
-  const bool withDialog = runs.contains("dialog");
-  std::cout << (withDialog ? "ratio to dialog" : "") << "\n";
+  std::vector<std::string> others;
+  for (const char* other : kOtherMenus) {
+    if (runs.contains(other)) others.push_back(other);
+  }
+  for (const std::string& other : others) std::cout << padded("ratio to " + other, 20);
+  std::cout << "\n";
   for (const char* name : kRowNames) {
     std::cout << padded(name, 24);
     for (const std::string& subject : order) {
       const std::optional<Spread> spread = spreadIn(runs, subject, name);
       std::cout << padded(spread ? withSpread(*spread) : "-", 30);
     }
-    if (withDialog) {
+    for (const std::string& other : others) {
       const auto ours = spreadIn(runs, "modemenu", name);
-      const auto theirs = spreadIn(runs, "dialog", name);
-      std::cout << (ours && theirs && theirs->median != 0 ? formatted(ours->median / theirs->median)
-                                                          : "-");
+      const auto theirs = spreadIn(runs, other, name);
+      std::cout << padded(ours && theirs && theirs->median != 0
+                              ? formatted(ours->median / theirs->median)
+                              : "-",
+                          20);
     }
     std::cout << "\n";
   }
@@ -629,7 +662,7 @@ struct Floors {
 };
 
 void printFloorsAndTargets(const Runs& runs, const Floors& floor,
-                           const std::vector<TourStep>& tour, bool withDialog) {
+                           const std::vector<TourStep>& tour) {
   const auto& ours = runs.at("modemenu");
   auto median = [&](const std::string& name) { return medianOf(ours, name); };
   auto ratio = [](double a, double b) { return formatted(a / b); };
@@ -646,12 +679,13 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
   auto target = [](bool met, const std::string& text) {
     std::cout << "  " << (met ? "met   " : "MISSED") << "  " << text << "\n";
   };
-  if (withDialog) {
-    const auto& theirs = runs.at("dialog");
+  for (const std::string other : kOtherMenus) {
+    if (!runs.contains(other)) continue;
+    const auto& theirs = runs.at(other);
     target(median("first frame ms") <= 0.8 * medianOf(theirs, "first frame ms"),
-           "first frame at most 0.8 x dialog's");
+           "first frame at most 0.8 x " + other + "'s");
     target(median("peak resident kB") <= 0.85 * medianOf(theirs, "peak resident kB"),
-           "peak memory at most 0.85 x dialog's");
+           "peak memory at most 0.85 x " + other + "'s");
   }
   const double floorProgram = medianOf(runs.at("floor"), "first frame ms");
   std::cout << "  the floor program (terminfo and one write of the same bytes) draws it in "
@@ -699,6 +733,8 @@ Options parseOptions(int argc, char** argv) {
       options.demo = value;
     } else if (name == "--dialog") {
       options.dialog = value;
+    } else if (name == "--whiptail") {
+      options.whiptail = value;
     } else if (name == "--floor") {
       options.floor = value;
     } else if (name == "--before") {
@@ -713,8 +749,8 @@ Options parseOptions(int argc, char** argv) {
   }
   if (options.binary.empty() || options.demo.empty()) {
     throw std::runtime_error(
-        "usage: modemenu_terminal_bench --binary PATH --demo DIR [--dialog PATH] [--floor PATH] "
-        "[--before PATH] [--runs N] [--idle SECONDS]");
+        "usage: modemenu_terminal_bench --binary PATH --demo DIR [--dialog PATH] "
+        "[--whiptail PATH] [--floor PATH] [--before PATH] [--runs N] [--idle SECONDS]");
   }
   return options;
 }
@@ -732,6 +768,7 @@ int run(const Options& options) {
                      changedCells(submenu, mainMenu)};
 
   const bool withDialog = access(options.dialog.c_str(), X_OK) == 0;
+  const bool withWhiptail = access(options.whiptail.c_str(), X_OK) == 0;
   const std::vector<TourStep> tour = tourOfTheScreens();
   std::vector<Subject> subjects{modemenuSubject("modemenu", binary, mainMenu, submenu, tour)};
   if (!options.before.empty()) {
@@ -745,16 +782,23 @@ int run(const Options& options) {
       floorSubject(floorProgram, firstFrameBytes(subjects.front(), demo.path()), mainMenu));
   const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
   if (withDialog) subjects.push_back(dialogSubject(options.dialog, mainText, areaText));
+  if (withWhiptail) subjects.push_back(whiptailSubject(options.whiptail, mainText));
 
   std::cout << "modemenu_terminal_bench: " << options.runs << " runs of each, alternating; "
             << "80 x 25 pseudo-terminal, TERM=xterm-256color, LC_ALL=C.UTF-8; idle "
             << options.idleSeconds << " s; " << sysconf(_SC_NPROCESSORS_ONLN) << " cores\n";
-  if (!withDialog) {
-    std::cout << "dialog not found at " << options.dialog
-              << ": tools/ensure-packages installs it; measuring modemenu alone\n";
-  }
+  auto sayMissing = [](const char* name, const fs::path& path) {
+    std::cout << name << " not found at " << path.string()
+              << ": tools/ensure-packages installs it; measuring without it\n";
+  };
+  if (!withDialog) sayMissing("dialog", options.dialog);
+  if (!withWhiptail) sayMissing("whiptail", options.whiptail);
   std::cout << "forward: modemenu F2 (area 2), dialog Enter (the next menu of a chain); "
-               "back: modemenu F10, dialog Enter (the main menu again)\n\n";
+               "back: modemenu F10, dialog Enter (the main menu again)\n";
+  if (withWhiptail) {
+    std::cout << "whiptail cannot chain menus in one process: no forward or back figures\n";
+  }
+  std::cout << "\n";
 
   Runs runs;
   std::vector<std::string> order;
@@ -766,7 +810,7 @@ int run(const Options& options) {
   }
   printTable(runs, order);
   printTour(runs, tour, order);
-  printFloorsAndTargets(runs, floor, tour, withDialog);
+  printFloorsAndTargets(runs, floor, tour);
   return 0;
 }
 
