@@ -308,23 +308,23 @@ void TerminalOwner::setCursor(CursorShape shape) {
   if (cursorShown_ == shape) return;
   cursorShown_ = shape;
   if (shape == CursorShape::Hidden) {
-    write(caps_.civis);
+    queue(caps_.civis);
     return;
   }
   if (!cursorStyle_.empty()) {
     // Blinking block or blinking underline, like the PC's cursor.
-    write(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
+    queue(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
     prepared.cursorStyled = 1;
-    write(caps_.cnorm);
+    queue(caps_.cnorm);
     return;
   }
-  write(shape == CursorShape::Block && !caps_.cvvis.empty() ? caps_.cvvis : caps_.cnorm);
+  queue(shape == CursorShape::Block && !caps_.cvvis.empty() ? caps_.cvvis : caps_.cnorm);
 }
 
 void TerminalOwner::setMouseReporting(bool on) {
   if (on == mouseWanted_) return;
   mouseWanted_ = on;
-  if (ownsTerminal_) write(on ? mouseOn_ : mouseOff_);
+  if (ownsTerminal_) queue(on ? mouseOn_ : mouseOff_);
 }
 
 void TerminalOwner::beep() { write(caps_.bel); }
@@ -398,7 +398,7 @@ void TerminalOwner::takeOver() {
   tcsetattr(p.input, TCSADRAIN, &raw);
   size_ = readSize();
   // Sent with the first picture, in one write.
-  unsent_ = takeOverBytes();
+  queue(takeOverBytes());
   commandRan_ = false;
   p.holding = 1;
   cursorShown_ = CursorShape::Hidden;

@@ -48,14 +48,18 @@ class TerminalOwner {
   // draw the bright ones (SGR 90-97 and 100-107).
   int colours() const { return colours_; }
 
-  // Sends bytes to the terminal, whole, after any set-up still unsent (a take-over's goes
-  // with the first picture after it). A suspend is only ever carried out in `attend`, never
-  // in the middle of them.
+  // Sends bytes to the terminal, whole, after those queued (a take-over's set-up goes with
+  // the first picture after it). A suspend is only ever carried out in `attend`, never in
+  // the middle of them.
   void write(std::string_view bytes);
+  // Bytes for the next write or flush, so that a picture with its cursor and modes goes out
+  // in one write.
+  void queue(std::string_view bytes) { unsent_ += bytes; }
   void flush();
+  // The cursor's shape (queued).
   void setCursor(CursorShape shape);
-  // Whether the terminal is to report mouse clicks: only while a screen waits for a
-  // function key. Elsewhere the mouse selects text as usual, and a multiplexer that holds a
+  // Whether the terminal is to report mouse clicks (queued): only while a screen waits for
+  // a function key. Elsewhere the mouse selects text as usual, and a multiplexer that holds a
   // lone ESC back to see whether a mouse report follows (GNU screen) passes Esc at once.
   void setMouseReporting(bool on);
   void beep();

@@ -194,8 +194,11 @@ void TtyTerminal::paint() {
   // A hidden cursor may stay wherever the drawing left it.
   std::optional<std::pair<int, int>> place;
   if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
-  owner_.write(painter_.paint(wanted_, placement_, place));
+  // Mouse reporting as the wait that follows wants it; all of it in one write.
+  owner_.setMouseReporting(menuKeyWait());
+  owner_.queue(painter_.paint(wanted_, placement_, place));
   if (cursor != CursorShape::Hidden) owner_.setCursor(cursor);
+  owner_.flush();
 }
 
 void TtyTerminal::layOutPicture() {
