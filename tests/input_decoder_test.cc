@@ -107,10 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {scanKey(scan::CtrlEnd), scanKey(scan::CtrlEnd), scanKey(scan::CtrlLeft),
                     scanKey(scan::CtrlRight), scanKey(scan::CtrlHome), scanKey(scan::CtrlEnd),
                     scanKey(scan::Home), scanKey(scan::End)}},
-        // An xterm passed on as TERM=linux still has its Home and Ctrl-Left.
-        DecodeCase{"UsualFormsBesideTheLinuxConsoles", "linux", "\x1b[[A\x1b[1~\x1b[H\x1b[1;5D",
+        // An xterm passed on as TERM=linux still has its Home, Ctrl-Left and F1 to F4.
+        DecodeCase{"UsualFormsBesideTheLinuxConsoles", "linux",
+                   "\x1b[[A\x1b[1~\x1b[H\x1b[1;5D\x1bOP\x1bOQ\x1bOS\x1b[15~",
                    {functionKey(1), scanKey(scan::Home), scanKey(scan::Home),
-                    scanKey(scan::CtrlLeft)}}),
+                    scanKey(scan::CtrlLeft), functionKey(1), functionKey(2), functionKey(4),
+                    functionKey(5)}},
+        // The Linux console's and rxvt's function keys under an xterm entry.
+        DecodeCase{"OtherFunctionKeysUnderXterm", "xterm-256color",
+                   "\x1b[[B\x1b[[E\x1b[11~\x1b[14~\x1b[23~",
+                   {functionKey(2), functionKey(5), functionKey(1), functionKey(4),
+                    scanKey(scan::F11)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputDecoder, ASequenceCutByTheEndOfARead) {

@@ -142,6 +142,18 @@ std::vector<KeySequence> usualKeys() {
       {"\x1b[1~", scan::Home}, {"\x1b[7~", scan::Home}, {"\x1b[4~", scan::End},
       {"\x1b[8~", scan::End},  {"\x1b[2~", scan::Ins},  {"\x1b[3~", scan::Del}};
   for (const auto& [bytes, code] : kNumbered) add(bytes, code);
+  // Function keys as xterm (F1..F4 by SS3), rxvt (F1..F5 by 11~..15~) and the Linux console
+  // (F1..F5 by [[A..[[E) send them, and F5..F12 by number as most do: a terminal whose TERM
+  // names another still has them.
+  const std::pair<const char*, int> kFunctionKeys[] = {
+      {"\x1bOP", 1},    {"\x1bOQ", 2},    {"\x1bOR", 3},    {"\x1bOS", 4},    {"\x1b[11~", 1},
+      {"\x1b[12~", 2},  {"\x1b[13~", 3},  {"\x1b[14~", 4},  {"\x1b[[A", 1},   {"\x1b[[B", 2},
+      {"\x1b[[C", 3},   {"\x1b[[D", 4},   {"\x1b[[E", 5},   {"\x1b[15~", 5},  {"\x1b[17~", 6},
+      {"\x1b[18~", 7},  {"\x1b[19~", 8},  {"\x1b[20~", 9},  {"\x1b[21~", 10}, {"\x1b[23~", 11},
+      {"\x1b[24~", 12}};
+  for (const auto& [bytes, n] : kFunctionKeys) {
+    keys.push_back({bytes, n <= 10 ? functionKey(n) : extendedKey(n == 11 ? scan::F11 : scan::F12)});
+  }
   add("\x1bOd", scan::CtrlLeft);
   add("\x1bOc", scan::CtrlRight);
   add("\x1b[7^", scan::CtrlHome);
