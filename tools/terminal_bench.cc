@@ -756,8 +756,15 @@ Options parseOptions(int argc, char** argv) {
 }
 
 int run(const Options& options) {
+  // Every path as given, before the current directory becomes the demo's copy.
   const fs::path binary = fs::absolute(options.binary);
   const fs::path demoSource = fs::absolute(options.demo);
+  const fs::path before = options.before.empty() ? fs::path() : fs::absolute(options.before);
+  const fs::path floorProgram = options.floor.empty()
+                                    ? binary.parent_path() / "modemenu_terminfo_floor"
+                                    : fs::absolute(options.floor);
+  const fs::path dialog = fs::absolute(options.dialog);
+  const fs::path whiptail = fs::absolute(options.whiptail);
   // A fresh copy of the demo directory, the current one until the end.
   const test::TempDir demo;
   fs::copy(demoSource, demo.path(), fs::copy_options::recursive);
@@ -767,22 +774,18 @@ int run(const Options& options) {
                      floorBytes(submenu, mainMenu), changedCells(mainMenu, submenu),
                      changedCells(submenu, mainMenu)};
 
-  const bool withDialog = access(options.dialog.c_str(), X_OK) == 0;
-  const bool withWhiptail = access(options.whiptail.c_str(), X_OK) == 0;
+  const bool withDialog = access(dialog.c_str(), X_OK) == 0;
+  const bool withWhiptail = access(whiptail.c_str(), X_OK) == 0;
   const std::vector<TourStep> tour = tourOfTheScreens();
   std::vector<Subject> subjects{modemenuSubject("modemenu", binary, mainMenu, submenu, tour)};
-  if (!options.before.empty()) {
-    subjects.push_back(
-        modemenuSubject("before", fs::absolute(options.before), mainMenu, submenu, tour));
+  if (!before.empty()) {
+    subjects.push_back(modemenuSubject("before", before, mainMenu, submenu, tour));
   }
-  const fs::path floorProgram = options.floor.empty()
-                                    ? binary.parent_path() / "modemenu_terminfo_floor"
-                                    : fs::absolute(options.floor);
   subjects.push_back(
       floorSubject(floorProgram, firstFrameBytes(subjects.front(), demo.path()), mainMenu));
   const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
-  if (withDialog) subjects.push_back(dialogSubject(options.dialog, mainText, areaText));
-  if (withWhiptail) subjects.push_back(whiptailSubject(options.whiptail, mainText));
+  if (withDialog) subjects.push_back(dialogSubject(dialog, mainText, areaText));
+  if (withWhiptail) subjects.push_back(whiptailSubject(whiptail, mainText));
 
   std::cout << "modemenu_terminal_bench: " << options.runs << " runs of each, alternating; "
             << "80 x 25 pseudo-terminal, TERM=xterm-256color, LC_ALL=C.UTF-8; idle "
@@ -791,8 +794,8 @@ int run(const Options& options) {
     std::cout << name << " not found at " << path.string()
               << ": tools/ensure-packages installs it; measuring without it\n";
   };
-  if (!withDialog) sayMissing("dialog", options.dialog);
-  if (!withWhiptail) sayMissing("whiptail", options.whiptail);
+  if (!withDialog) sayMissing("dialog", dialog);
+  if (!withWhiptail) sayMissing("whiptail", whiptail);
   std::cout << "forward: modemenu F2 (area 2), dialog Enter (the next menu of a chain); "
                "back: modemenu F10, dialog Enter (the main menu again)\n";
   if (withWhiptail) {
