@@ -11,7 +11,7 @@ std::string_view operationName(Operation operation) {
     case Operation::Open: return "opening";
     case Operation::Read: return "reading";
     case Operation::Write: return "writing";
-    case Operation::Lock: return "locking the directory for";
+    case Operation::Lock: return "locking";
     case Operation::Run: return "running";
     case Operation::Draw: return "drawing";
   }
