@@ -708,13 +708,13 @@ std::string Disk::read(std::string_view name) const {
   return readAll(name, fd.get(), size);
 }
 
-Disk::ReadLock::ReadLock(const Disk& disk, std::string_view) : disk_(disk) {
+Disk::ReadGroup::ReadGroup(const Disk& disk) : disk_(disk) {
   if (disk.groupDeadline_) return;
   disk.groupDeadline_ = std::chrono::steady_clock::now() + kReadGroupWait;
   owner_ = true;
 }
 
-Disk::ReadLock::~ReadLock() {
+Disk::ReadGroup::~ReadGroup() {
   if (owner_) disk_.groupDeadline_.reset();
 }
 

@@ -107,14 +107,14 @@ Submenu readSubmenu(const Disk& disk, std::string_view fileName) {
 }
 
 void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into) {
-  const Disk::ReadLock lock(disk, submenuFileName(1));
+  const Disk::ReadGroup group(disk);
   for (int area = 1; area <= kAreaCount; ++area) {
     into[area - 1] = readMenuTitle(disk, submenuFileName(area));
   }
 }
 
 void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into) {
-  const Disk::ReadLock lock(disk, submenuFileName(1));
+  const Disk::ReadGroup group(disk);
   for (int area = 1; area <= kAreaCount; ++area) {
     into[area - 1] = readSubmenu(disk, submenuFileName(area));
   }

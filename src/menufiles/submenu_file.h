@@ -50,9 +50,9 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(const Disk& disk, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(const Disk& disk, std::string_view fileName);
-// The seven areas' titles, or all their fields, into `into` one by one, under one lock of
-// the directory; each read fails as readMenuTitle or readSubmenu does, and the areas
-// before it keep what was read.
+// The seven areas' titles, or all their fields, into `into` one by one, as one group of
+// reads (Disk::ReadGroup); each read fails as readMenuTitle or readSubmenu does, and the
+// areas before it keep what was read.
 void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into);
 void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into);
 // The area the first 19 of `fields` make.
