@@ -95,12 +95,6 @@ std::optional<std::string> firstBytes(const std::string& path, std::size_t size)
   return bytes;
 }
 
-bool isExecutableRegularFile(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
-}
-
 // The interpreter that a "#!" line names, as the kernel reads it: the first word after
 // "#!", ended by a blank, a tab or the line feed (so a carriage return before the line
 // feed stays in it).
@@ -109,7 +103,7 @@ std::optional<std::string> whyInterpreterFails(std::string_view firstLine) {
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   const std::string interpreter(rest.substr(0, rest.find_first_of(" \t")));
   if (interpreter.empty()) return "its #! line names no interpreter";
-  if (isExecutableRegularFile(interpreter)) return std::nullopt;
+  if (isExecutableFile(interpreter)) return std::nullopt;
   if (interpreter.back() == '\r') return "its first line ends in CR LF";
   struct stat status {};
   if (stat(interpreter.c_str(), &status) != 0) {
@@ -161,12 +155,18 @@ std::optional<std::string> whyElfFails(const std::string& path, const std::strin
       return "it is a program cut short";
     }
     const std::string name = loader->substr(part.p_offset, part.p_filesz - 1);
-    if (!isExecutableRegularFile(name)) return "its loader " + name + " is missing";
+    if (!isExecutableFile(name)) return "its loader " + name + " is missing";
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+bool isExecutableFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::string> whyProgramCannotStart(const std::string& path) {
   struct stat status {};
