@@ -179,12 +179,13 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
     return whyElfFails(path, *start, status.st_size);
   }
   // The shell gets any file without a NUL byte in its first block; one that holds other
-  // control bytes too is no script anyone wrote, and the shell would only fail on it.
+  // control bytes too is no script anyone wrote, and the shell would only fail on it. The
+  // block read above answers both.
   const bool text = std::ranges::none_of(*start, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 32 && std::string_view("\t\n\v\f\r\x1b").find(c) == std::string_view::npos;
   });
-  if (text && looksLikeShellText(path.c_str())) return std::nullopt;
+  if (text) return std::nullopt;
   return "it is neither a #! script nor a program for this machine";
 }
 
