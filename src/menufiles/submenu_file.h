@@ -66,6 +66,11 @@ struct TypedFields {
   int entry = 0;  // 1..9, or 0 for none
 };
 
+// The bytes of the area file `fileName` that holds `submenu`: 19 lines, each in its written
+// form (see writtenForm) but for the typed fields, which are as they are.
+std::string areaFileBytes(std::string_view fileName, const Submenu& submenu,
+                          TypedFields typed = {});
+
 // The whole file, 19 fields; a failure leaves the old file as it was.
 void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
                   TypedFields typed = {});
