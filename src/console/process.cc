@@ -77,6 +77,8 @@ bool looksLikeShellText(const char* path) {
 
 // ---- what the kernel makes of a file ----
 
+constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
+
 // The first `size` bytes of the file at `path` (fewer when it is shorter); none when it
 // cannot be read.
 std::optional<std::string> firstBytes(const std::string& path, std::size_t size) {
@@ -126,7 +128,6 @@ std::optional<ElfW(Ehdr)> ownHeader() {
 // may run beside this one and is not looked into.
 std::optional<std::string> whyElfFails(const std::string& path, const std::string& start,
                                        off_t size) {
-  constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
   const std::optional<ElfW(Ehdr)> own = ownHeader();
   if (!own || start.size() < sizeof(ElfW(Ehdr))) return kNotForHere;
   ElfW(Ehdr) header;
@@ -186,7 +187,7 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
     return byte < 32 && std::string_view("\t\n\v\f\r\x1b").find(c) == std::string_view::npos;
   });
   if (text) return std::nullopt;
-  return "it is neither a #! script nor a program for this machine";
+  return kNotForHere;
 }
 
 ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
