@@ -696,9 +696,9 @@ std::string Disk::read(std::string_view name) const {
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
     auto deadline = groupDeadline_.value_or(std::chrono::steady_clock::now() + kReadLockWait);
-    // The size is a hint: the read follows the file however its holder left it.
     lockFile(fd.get(), LOCK_SH, deadline, name);
   }
+  // The size is a hint: the read follows the file however its holder left it.
   return readAll(name, fd.get(), size);
 }
 
