@@ -443,15 +443,14 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
-// The names of the extended attributes that `list` (flistxattr, bound to its file) gives;
-// nothing when they cannot be listed. A file system without extended attributes gives none.
-template <typename List>
-std::optional<std::vector<std::string>> attributeNames(List list) {
-  ssize_t size = list(nullptr, 0);
+// The names of the extended attributes of the file behind `fd`; nothing when they cannot
+// be listed. A file system without extended attributes gives none.
+std::optional<std::vector<std::string>> attributeNamesOf(int fd) {
+  ssize_t size = ::flistxattr(fd, nullptr, 0);
   if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return std::vector<std::string>{};
   if (size < 0) return std::nullopt;
   std::string names(static_cast<std::size_t>(size), '\0');
-  size = list(names.data(), names.size());
+  size = ::flistxattr(fd, names.data(), names.size());
   if (size < 0) return std::nullopt;
   names.resize(static_cast<std::size_t>(size));
   std::vector<std::string> result;
@@ -461,11 +460,6 @@ std::optional<std::vector<std::string>> attributeNames(List list) {
     at = end + 1;
   }
   return result;
-}
-
-std::optional<std::vector<std::string>> attributeNamesOf(int fd) {
-  return attributeNames(
-      [fd](char* names, std::size_t size) { return ::flistxattr(fd, names, size); });
 }
 
 // Gives the file behind `fd` exactly the extended attributes of the file behind `source`,
@@ -702,19 +696,19 @@ std::string Disk::read(std::string_view name) const {
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
     auto deadline = groupDeadline_.value_or(std::chrono::steady_clock::now() + kReadLockWait);
-    // The size is a hint: the read follows the file however its holder left it.
     lockFile(fd.get(), LOCK_SH, deadline, name);
   }
+  // The size is a hint: the read follows the file however its holder left it.
   return readAll(name, fd.get(), size);
 }
 
-Disk::ReadLock::ReadLock(const Disk& disk, std::string_view) : disk_(disk) {
+Disk::ReadGroup::ReadGroup(const Disk& disk) : disk_(disk) {
   if (disk.groupDeadline_) return;
   disk.groupDeadline_ = std::chrono::steady_clock::now() + kReadGroupWait;
   owner_ = true;
 }
 
-Disk::ReadLock::~ReadLock() {
+Disk::ReadGroup::~ReadGroup() {
   if (owner_) disk_.groupDeadline_.reset();
 }
 

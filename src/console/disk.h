@@ -59,7 +59,7 @@ class WriteTarget {
 // A name holding '/' or a NUL byte is invalid. Only regular files are read.
 //
 // Copies of the program lock the file itself (flock): a read takes its shared lock on the
-// descriptor it reads, waiting for it a quarter of a second at most (see ReadLock for a
+// descriptor it reads, waiting for it a quarter of a second at most (see ReadGroup for a
 // group of reads), and then reads without it, so that a lock held from outside never makes
 // a read fail; a save holds the exclusive
 // lock from its reading again to its replacing. A file longer than kReadLimit, or one too
@@ -98,12 +98,12 @@ class Disk {
   // are: they share one wait of a second at most for locks held elsewhere, after which they
   // read without waiting. A read outside a group waits a quarter of a second at most; a
   // group inside another does nothing.
-  class ReadLock {
+  class ReadGroup {
    public:
-    ReadLock(const Disk& disk, std::string_view file);
-    ~ReadLock();
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
+    explicit ReadGroup(const Disk& disk);
+    ~ReadGroup();
+    ReadGroup(const ReadGroup&) = delete;
+    ReadGroup& operator=(const ReadGroup&) = delete;
 
    private:
     const Disk& disk_;
@@ -143,7 +143,7 @@ class Disk {
   bool firstSaveIn(int directory) const;
 
   bool saving_ = false;  // a SaveLock of this disk is in force
-  // While a ReadLock is in force: when its reads stop waiting for locks.
+  // While a ReadGroup is in force: when its reads stop waiting for locks.
   mutable std::optional<std::chrono::steady_clock::time_point> groupDeadline_;
   mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
   std::function<void()> whileWaiting_;

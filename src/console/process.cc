@@ -77,6 +77,8 @@ bool looksLikeShellText(const char* path) {
 
 // ---- what the kernel makes of a file ----
 
+constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
+
 // The first `size` bytes of the file at `path` (fewer when it is shorter); none when it
 // cannot be read.
 std::optional<std::string> firstBytes(const std::string& path, std::size_t size) {
@@ -95,12 +97,6 @@ std::optional<std::string> firstBytes(const std::string& path, std::size_t size)
   return bytes;
 }
 
-bool isExecutableRegularFile(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
-}
-
 // The interpreter that a "#!" line names, as the kernel reads it: the first word after
 // "#!", ended by a blank, a tab or the line feed (so a carriage return before the line
 // feed stays in it).
@@ -109,7 +105,7 @@ std::optional<std::string> whyInterpreterFails(std::string_view firstLine) {
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   const std::string interpreter(rest.substr(0, rest.find_first_of(" \t")));
   if (interpreter.empty()) return "its #! line names no interpreter";
-  if (isExecutableRegularFile(interpreter)) return std::nullopt;
+  if (isExecutableFile(interpreter)) return std::nullopt;
   if (interpreter.back() == '\r') return "its first line ends in CR LF";
   struct stat status {};
   if (stat(interpreter.c_str(), &status) != 0) {
@@ -132,7 +128,6 @@ std::optional<ElfW(Ehdr)> ownHeader() {
 // may run beside this one and is not looked into.
 std::optional<std::string> whyElfFails(const std::string& path, const std::string& start,
                                        off_t size) {
-  constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
   const std::optional<ElfW(Ehdr)> own = ownHeader();
   if (!own || start.size() < sizeof(ElfW(Ehdr))) return kNotForHere;
   ElfW(Ehdr) header;
@@ -161,12 +156,18 @@ std::optional<std::string> whyElfFails(const std::string& path, const std::strin
       return "it is a program cut short";
     }
     const std::string name = loader->substr(part.p_offset, part.p_filesz - 1);
-    if (!isExecutableRegularFile(name)) return "its loader " + name + " is missing";
+    if (!isExecutableFile(name)) return "its loader " + name + " is missing";
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+bool isExecutableFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::string> whyProgramCannotStart(const std::string& path) {
   struct stat status {};
@@ -179,13 +180,14 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
     return whyElfFails(path, *start, status.st_size);
   }
   // The shell gets any file without a NUL byte in its first block; one that holds other
-  // control bytes too is no script anyone wrote, and the shell would only fail on it.
+  // control bytes too is no script anyone wrote, and the shell would only fail on it. The
+  // block read above answers both.
   const bool text = std::ranges::none_of(*start, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 32 && std::string_view("\t\n\v\f\r\x1b").find(c) == std::string_view::npos;
   });
-  if (text && looksLikeShellText(path.c_str())) return std::nullopt;
-  return "it is neither a #! script nor a program for this machine";
+  if (text) return std::nullopt;
+  return kNotForHere;
 }
 
 ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {

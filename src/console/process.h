@@ -10,6 +10,9 @@ namespace modemenu {
 // the program (not a program, no permission), or the program ran to its end.
 enum class ProgramRun { NotStarted, NotExecutable, Ran };
 
+// Whether `path` leads to a regular file that this user may execute.
+bool isExecutableFile(const std::string& path);
+
 // Starts the program at `path` (which holds a '/') with `argv` (argv[0] included), with
 // default signal dispositions, and waits for it. No shell comes in between, except that a
 // file the kernel cannot load (no "#!" line) is run by /bin/sh as its script, as execvp and

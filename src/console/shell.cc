@@ -289,11 +289,6 @@ void reportBadCommand(ShellHost& host) {
   host.pauseDroppingKey(kBadCommandSeconds);
 }
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // The entry of the current directory named `name`: the exact one, else the only one that
 // matches without regard to case. The directory is read only when the exact one is not
 // there, since it may hold many thousands of mode files.

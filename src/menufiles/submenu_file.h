@@ -50,9 +50,9 @@ std::string submenuFileName(int area);
 std::string readMenuTitle(const Disk& disk, std::string_view fileName);
 // All 19 fields. Fails when the file is missing or ends before its 19th field.
 Submenu readSubmenu(const Disk& disk, std::string_view fileName);
-// The seven areas' titles, or all their fields, into `into` one by one, under one lock of
-// the directory; each read fails as readMenuTitle or readSubmenu does, and the areas
-// before it keep what was read.
+// The seven areas' titles, or all their fields, into `into` one by one, as one group of
+// reads (Disk::ReadGroup); each read fails as readMenuTitle or readSubmenu does, and the
+// areas before it keep what was read.
 void readMenuTitles(const Disk& disk, std::array<std::string, kAreaCount>& into);
 void readSubmenus(const Disk& disk, std::array<Submenu, kAreaCount>& into);
 // The area the first 19 of `fields` make.
@@ -65,6 +65,11 @@ struct TypedFields {
   bool title = false;
   int entry = 0;  // 1..9, or 0 for none
 };
+
+// The bytes of the area file `fileName` that holds `submenu`: 19 lines, each in its written
+// form (see writtenForm) but for the typed fields, which are as they are.
+std::string areaFileBytes(std::string_view fileName, const Submenu& submenu,
+                          TypedFields typed = {});
 
 // The whole file, 19 fields; a failure leaves the old file as it was.
 void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
