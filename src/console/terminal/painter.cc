@@ -112,11 +112,9 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
     drawDifferences(cursor, Order::Reading);
   } else {
     // Each way is tried from the same start; the shortest is kept.
-    const Painter start = *this;
+    Painter trial = *this;
     drawDifferences(cursor, Order::Reading);
-    const bool clear = afreshMayBeShorter();
-    Painter trial = start;
-    if (clear) trial.startAfresh(wanted);
+    if (afreshMayBeShorter()) trial.startAfresh(wanted);
     trial.drawDifferences(cursor, Order::ByLook);
     if (trial.out_.size() < out_.size()) *this = std::move(trial);
   }
