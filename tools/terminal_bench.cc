@@ -514,9 +514,9 @@ bool showsMenu(const PtyProgram& program, const Buttons& buttons, const MenuText
 Subject dialogSubject(const fs::path& dialog, const MenuText& mainMenu, const MenuText& area) {
   Subject s{"dialog", {dialog.string(), "--output-fd", "3"}};
   const MenuText* chain[] = {&mainMenu, &area, &mainMenu};
-  for (const MenuText* menu : chain) {
-    if (menu != chain[0]) s.argv.push_back("--and-widget");
-    for (std::string& arg : menuArguments(*menu)) s.argv.push_back(std::move(arg));
+  for (std::size_t i = 0; i < std::size(chain); ++i) {
+    if (i > 0) s.argv.push_back("--and-widget");
+    for (std::string& arg : menuArguments(*chain[i])) s.argv.push_back(std::move(arg));
   }
   s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, kDialogButtons, mainMenu); };
   const Key enter{0, '\r'};
