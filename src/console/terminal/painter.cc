@@ -18,6 +18,8 @@ constexpr int kLongestFill = 6;
 constexpr std::size_t kMoveAfterErase = 4;
 // Up to this many changed cells are drawn in reading order with no other way weighed.
 constexpr int kFewChanges = 40;
+// No one-step move, where only a move by a count will do.
+const std::string kNone;
 // Stands in every cell while the screen holds something unknown: no wanted cell is alike.
 constexpr char32_t kUnknownGlyph = 0xFFFF;
 
@@ -344,15 +346,14 @@ void Painter::moveTo(Position target, bool glyphFollows) {
 std::size_t Painter::returnDown(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
   if (s.carriageReturn.empty()) return SIZE_MAX;
-  static const std::string none;
   const int rows = target.row - cursor_->row;
   const std::size_t down = steps(s.down, s.lineFeed, rows, nullptr);
-  const std::size_t across = steps(s.right, none, target.column, nullptr);
+  const std::size_t across = steps(s.right, kNone, target.column, nullptr);
   if (down == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
   if (bytes) {
     *bytes += s.carriageReturn;
     steps(s.down, s.lineFeed, rows, bytes);
-    steps(s.right, none, target.column, bytes);
+    steps(s.right, kNone, target.column, bytes);
   }
   return s.carriageReturn.size() + down + across;
 }
@@ -364,8 +365,7 @@ std::size_t Painter::returnDown(Position target, std::string* bytes) const {
 std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
   const int rows = target.row - cursor_->row;
-  static const std::string none;
-  const std::string& downOne = s.lineFeedKeepsColumn ? s.lineFeed : none;
+  const std::string& downOne = s.lineFeedKeepsColumn ? s.lineFeed : kNone;
   const std::size_t vertical = rows > 0 ? steps(s.down, downOne, rows, nullptr)
                                         : steps(s.up, s.cursorUpOne, -rows, nullptr);
   const int ahead = target.column - cursor_->column;
