@@ -318,7 +318,6 @@ long peakResidentKb(pid_t pid) {
 struct Transition {
   Key key;
   std::function<bool(const PtyProgram&)> shown;
-  VTermKey vtermKey = VTERM_KEY_NONE;  // where not `key`: dialog's Enter
 };
 
 // A step of the tour through every screen: its key and the picture it brings.
@@ -354,11 +353,7 @@ void measureTransition(PtyProgram& program, const Transition& transition, const 
   program.takeDrawnCells();
   const std::size_t bytesBefore = program.bytes();
   const auto sent = Clock::now();
-  if (transition.vtermKey != VTERM_KEY_NONE) {
-    program.sendKey(transition.vtermKey);
-  } else {
-    program.sendKey(transition.key);
-  }
+  program.sendKey(transition.key);
   const auto shown = program.readUntil([&] { return transition.shown(program); });
   if (!shown) throw std::runtime_error(name + " never showed:\n" + program.screenText());
   program.readUntilQuiet();
@@ -519,17 +514,14 @@ bool showsMenu(const PtyProgram& program, const Buttons& buttons, const MenuText
 Subject dialogSubject(const fs::path& dialog, const MenuText& mainMenu, const MenuText& area) {
   Subject s{"dialog", {dialog.string(), "--output-fd", "3"}};
   const MenuText* chain[] = {&mainMenu, &area, &mainMenu};
-  for (const MenuText* menu : chain) {
-    if (menu != chain[0]) s.argv.push_back("--and-widget");
-    for (std::string& arg : menuArguments(*menu)) s.argv.push_back(std::move(arg));
+  for (std::size_t i = 0; i < std::size(chain); ++i) {
+    if (i > 0) s.argv.push_back("--and-widget");
+    for (std::string& arg : menuArguments(*chain[i])) s.argv.push_back(std::move(arg));
   }
   s.firstShown = [&mainMenu](auto& p) { return showsMenu(p, kDialogButtons, mainMenu); };
-  s.forward = Transition{
-      Key{}, [&area, &mainMenu](auto& p) { return showsMenu(p, kDialogButtons, area, mainMenu); },
-      VTERM_KEY_ENTER};
-  s.back = Transition{
-      Key{}, [&mainMenu, &area](auto& p) { return showsMenu(p, kDialogButtons, mainMenu, area); },
-      VTERM_KEY_ENTER};
+  const Key enter{0, '\r'};
+  s.forward = {enter, [&](auto& p) { return showsMenu(p, kDialogButtons, area, mainMenu); }};
+  s.back = {enter, [&](auto& p) { return showsMenu(p, kDialogButtons, mainMenu, area); }};
   return s;
 }
 

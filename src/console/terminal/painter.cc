@@ -18,6 +18,8 @@ constexpr int kLongestFill = 6;
 constexpr std::size_t kMoveAfterErase = 4;
 // Up to this many changed cells are drawn in reading order with no other way weighed.
 constexpr int kFewChanges = 40;
+// No one-step move, where only a move by a count will do.
+const std::string kNone;
 // Stands in every cell while the screen holds something unknown: no wanted cell is alike.
 constexpr char32_t kUnknownGlyph = 0xFFFF;
 
@@ -112,11 +114,9 @@ std::string Painter::paint(const std::vector<TerminalCell>& wanted, const Placem
     drawDifferences(cursor, Order::Reading);
   } else {
     // Each way is tried from the same start; the shortest is kept.
-    const Painter start = *this;
+    Painter trial = *this;
     drawDifferences(cursor, Order::Reading);
-    const bool clear = afreshMayBeShorter();
-    Painter trial = start;
-    if (clear) trial.startAfresh(wanted);
+    if (afreshMayBeShorter()) trial.startAfresh(wanted);
     trial.drawDifferences(cursor, Order::ByLook);
     if (trial.out_.size() < out_.size()) *this = std::move(trial);
   }
@@ -307,7 +307,7 @@ void Painter::moveTo(Position target, bool glyphFollows) {
   }
   // Each way is priced by its length; only the cheapest is written out. Moves relative to
   // the cursor are not made from a pending wrap, where terminals disagree on its column.
-  enum class Way { None, Address, Home, Relative, Fill, Return, ReturnRight, ReturnDown };
+  enum class Way { None, Address, Home, Relative, Fill, Return };
   Way best = Way::None;
   std::size_t cost = SIZE_MAX;
   auto consider = [&](Way way, std::size_t bytes) {
@@ -323,57 +323,39 @@ void Painter::moveTo(Position target, bool glyphFollows) {
   }
   std::string fill;
   if (cursor_ && !pendingWrap_) consider(Way::Relative, relativeMove(target, nullptr));
-  if (cursor_ && target.row > cursor_->row) consider(Way::ReturnDown, returnDown(target, nullptr));
-  if (cursor_ && cursor_->row == target.row) {
-    if (!pendingWrap_ && fillsGap(target, fill)) consider(Way::Fill, fill.size());
-    // A carriage return also leaves a pending wrap behind.
-    if (!s.carriageReturn.empty()) {
-      if (target.column == 0) {
-        consider(Way::Return, s.carriageReturn.size());
-      } else if (!s.right.empty()) {
-        consider(Way::ReturnRight, s.carriageReturn.size() + s.right.length(target.column));
-      }
-    }
+  if (cursor_ && !pendingWrap_ && cursor_->row == target.row && fillsGap(target, fill)) {
+    consider(Way::Fill, fill.size());
   }
+  if (cursor_ && target.row >= cursor_->row) consider(Way::Return, returnDown(target, nullptr));
   switch (best) {
     case Way::None: break;
     case Way::Address: s.address.append(out_, target.row, target.column); break;
     case Way::Home: out_ += s.cursorHome; break;
     case Way::Relative: relativeMove(target, &out_); break;
-    case Way::ReturnDown: returnDown(target, &out_); break;
     case Way::Fill: out_ += fill; break;
-    case Way::Return: out_ += s.carriageReturn; break;
-    case Way::ReturnRight:
-      out_ += s.carriageReturn;
-      s.right.append(out_, target.column);
-      break;
+    case Way::Return: returnDown(target, &out_); break;
   }
   cursor_ = target;
   pendingWrap_ = false;
 }
 
-// The cost of reaching `target` on a row below by a carriage return (which also ends a
-// pending wrap), line feeds or a move down by a count, and a move right by a count; SIZE_MAX
-// where the terminal lacks what it takes. With `bytes`, the moves are appended there. A
-// line feed may return the carriage too, so it only follows one.
+// The cost of reaching `target` on the cursor's row or one below by a carriage return
+// (which also ends a pending wrap), line feeds or a move down by a count, and a move right
+// by a count; SIZE_MAX where the terminal lacks what it takes. With `bytes`, the moves are
+// appended there. A line feed may return the carriage too, so it only follows one.
 std::size_t Painter::returnDown(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
+  if (s.carriageReturn.empty()) return SIZE_MAX;
   const int rows = target.row - cursor_->row;
-  if (s.carriageReturn.empty() || (target.column > 0 && s.right.empty())) return SIZE_MAX;
-  const std::size_t feeds = s.lineFeed.empty() ? SIZE_MAX : rows * s.lineFeed.size();
-  const std::size_t down = s.down.empty() ? SIZE_MAX : s.down.length(rows);
-  if (feeds == SIZE_MAX && down == SIZE_MAX) return SIZE_MAX;
-  const std::size_t across = target.column > 0 ? s.right.length(target.column) : 0;
+  const std::size_t down = steps(s.down, s.lineFeed, rows, nullptr);
+  const std::size_t across = steps(s.right, kNone, target.column, nullptr);
+  if (down == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
   if (bytes) {
     *bytes += s.carriageReturn;
-    if (feeds <= down) {
-      for (int i = 0; i < rows; ++i) *bytes += s.lineFeed;
-    } else {
-      s.down.append(*bytes, rows);
-    }
-    if (target.column > 0) s.right.append(*bytes, target.column);
+    steps(s.down, s.lineFeed, rows, bytes);
+    steps(s.right, kNone, target.column, bytes);
   }
-  return s.carriageReturn.size() + std::min(feeds, down) + across;
+  return s.carriageReturn.size() + down + across;
 }
 
 // The cost of reaching `target` by moves up or down, then along the row or to a column;
@@ -383,8 +365,7 @@ std::size_t Painter::returnDown(Position target, std::string* bytes) const {
 std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const Prepared& s = *strings_;
   const int rows = target.row - cursor_->row;
-  static const std::string none;
-  const std::string& downOne = s.lineFeedKeepsColumn ? s.lineFeed : none;
+  const std::string& downOne = s.lineFeedKeepsColumn ? s.lineFeed : kNone;
   const std::size_t vertical = rows > 0 ? steps(s.down, downOne, rows, nullptr)
                                         : steps(s.up, s.cursorUpOne, -rows, nullptr);
   const int ahead = target.column - cursor_->column;

@@ -293,9 +293,8 @@ void TerminalOwner::write(std::string_view bytes) {
     writeAll(prepared.output, bytes);
     return;
   }
-  unsent_ += bytes;
-  writeAll(prepared.output, unsent_);
-  unsent_.clear();
+  queue(bytes);
+  flush();
 }
 
 void TerminalOwner::flush() {

@@ -146,7 +146,6 @@ int bytesWithin(int fd, int timeoutMs) {
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
       painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
-      size_(owner_.size()),
       canHideCursor_(!owner_.capabilities().civis.empty()) {
   const std::string& lineDrawingSet = owner_.capabilities().acsc;
   for (int byte = 0; byte < 256; ++byte) {
@@ -183,7 +182,8 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
 
 void TtyTerminal::paint() {
   if (!owner_.owns()) return;  // drawn whole once the terminal is the program's again
-  if (size_.lines < kRows || size_.columns < kColumns) {
+  const TerminalOwner::Size size = owner_.size();
+  if (size.lines < kRows || size.columns < kColumns) {
     layOutSizeNotice();
   } else {
     layOutPicture();
@@ -203,7 +203,7 @@ void TtyTerminal::paint() {
 
 void TtyTerminal::layOutPicture() {
   noticeShown_ = false;
-  const auto [lines, columns] = size_;
+  const auto [lines, columns] = owner_.size();
   // The picture stands in the middle of a larger terminal.
   placement_ = {lines, columns, (lines - kRows) / 2, (columns - kColumns) / 2, kRows, kColumns};
   wanted_.resize(static_cast<std::size_t>(kRows * kColumns));
@@ -214,8 +214,9 @@ void TtyTerminal::layOutPicture() {
 
 void TtyTerminal::layOutSizeNotice() {
   noticeShown_ = true;
-  const auto [lines, columns] = size_;
-  const std::string notice = sizeNotice(size_);
+  const TerminalOwner::Size size = owner_.size();
+  const auto [lines, columns] = size;
+  const std::string notice = sizeNotice(size);
   const int length = static_cast<int>(notice.size());
   // The notice stands on the middle row; too narrow a terminal gets it from its first cell
   // on, run over several rows.
@@ -273,7 +274,6 @@ TerminalCell TtyTerminal::blankLook() const {
 void TtyTerminal::attend() {
   const TerminalOwner::Change change = owner_.attend();
   if (change == TerminalOwner::Change::None) return;
-  size_ = owner_.size();
   if (change == TerminalOwner::Change::Redraw) painter_.forget();
   if (havePicture_) paint();
 }
@@ -336,7 +336,7 @@ void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
       if (std::optional<Click> at = onPicture(*click)) inputs.emplace_back(*at);
     } else if (noticeShown_) {
       // The screens cannot be seen, so no key may act on them; Ctrl-C gets out.
-      if (std::get<KeyName>(input) == kCtrlC) throw tooSmall(size_);
+      if (std::get<KeyName>(input) == kCtrlC) throw tooSmall(owner_.size());
       beep();
     } else {
       inputs.push_back(std::move(input));
@@ -348,7 +348,8 @@ void TtyTerminal::accept(DecodedInput& decoded, InputQueue& inputs) {
 // wanted; none for clicks beside the picture or on the size notice.
 std::optional<Click> TtyTerminal::onPicture(Click at) const {
   if (!menuKeyWait() || !havePicture_ || noticeShown_) return std::nullopt;
-  const Click cell{at.row - (size_.lines - kRows) / 2, at.column - (size_.columns - kColumns) / 2};
+  const TerminalOwner::Size size = owner_.size();
+  const Click cell{at.row - (size.lines - kRows) / 2, at.column - (size.columns - kColumns) / 2};
   if (cell.row < 1 || cell.row > kRows || cell.column < 1 || cell.column > kColumns) {
     return std::nullopt;
   }
@@ -410,7 +411,6 @@ ProgramRun TtyTerminal::runProgram(const std::string& path, const std::vector<st
   const ProgramRun run = spawnAndWait(path, argv);
   owner_.takeBackFromCommand();
   // Whatever the command drew, the next picture is drawn whole, for the size as it is now.
-  size_ = owner_.size();
   painter_.forget();
   return run;
 }

@@ -59,7 +59,6 @@ class TtyTerminal : public Terminal {
   TerminalOwner owner_;  // first made and last gone: every other part works on its terminal
   InputDecoder decoder_;
   Painter painter_;
-  TerminalOwner::Size size_;
   ModelCopy picture_;
   bool havePicture_ = false;
   bool noticeShown_ = false;
