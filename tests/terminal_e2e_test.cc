@@ -669,8 +669,7 @@ TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
     ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
     pty->resize(c.resizeTo->first, c.resizeTo->second);
   }
-  ASSERT_TRUE(pty->waitUntil([&] { return pty->screenText().find(kMainMenuEnd) != std::string::npos; }))
-      << pty->screenText();
+  ASSERT_TRUE(pty->waitForText(kMainMenuEnd)) << pty->screenText();
   if (c.byTerm) {
     pty->signal(SIGTERM);
     const std::optional<int> status = pty->waitForExit();
