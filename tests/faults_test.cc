@@ -321,11 +321,7 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
     pty->sendFunctionKey(2);
     ASSERT_TRUE(shows(2, 34, "EDIT AREA 2"));
     beforeSave(flight);
-    pty->sendFunctionKey(1);
-    ASSERT_TRUE(shows(23, 6, "ENTER THE F1 FILENAME"));
-    pty->sendKeys(kind == Save::Entry ? "a2_1\r" : "nomode\r");
-    ASSERT_TRUE(shows(23, 18, "NEW F1 DESCRIPTION"));
-    pty->sendKeys(kNewDescription + "\r");
+    test::typeEntry(*pty, 1, kind == Save::Entry ? "a2_1" : "nomode", kNewDescription);
     if (kind == Save::SaveAnyway) {
       ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
       pty->sendKeys("y");
