@@ -575,9 +575,7 @@ std::string sizeNotice(int rows, int columns) {
 }
 
 bool showsSizeNotice(const PtyScreen& pty) {
-  std::string all;
-  for (int row = 1; row <= pty.rows(); ++row) all += pty.row(row);
-  return all.find(sizeNotice(pty.rows(), pty.columns())) != std::string::npos;
+  return pty.rowsRunTogether().find(sizeNotice(pty.rows(), pty.columns())) != std::string::npos;
 }
 
 // The window operations that set a size, CSI 8 ; rows ; columns t, in the order sent.
