@@ -3,14 +3,11 @@
 // terabyte that must not take the program's memory.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,44 +95,11 @@ TEST_F(AreaFilesE2e, TwoCopiesSavingOneAreaKeepEachOthersEntries) {
   }
 }
 
-// `flock FILE sleep SECONDS` in the flight directory, in a process group of its own so that
-// the lock goes with the group at the end.
-class LockHolder {
- public:
-  LockHolder(const fs::path& directory, const std::string& file, int seconds) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      if (chdir(directory.c_str()) != 0) _exit(127);
-      const std::string duration = std::to_string(seconds);
-      execlp("flock", "flock", file.c_str(), "sleep", duration.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    setpgid(pid_, pid_);
-    // Held once this copy's try fails.
-    const int fd = ::open((directory / file).c_str(), O_RDONLY);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (::flock(fd, LOCK_EX | LOCK_NB) == 0 && std::chrono::steady_clock::now() < deadline) {
-      ::flock(fd, LOCK_UN);
-      std::this_thread::sleep_for(10ms);
-    }
-    ::close(fd);
-  }
-  ~LockHolder() {
-    kill(-pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_;
-};
-
 TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
   const auto pty = start();
   openArea2(*pty);
   const std::string before = dir.read(kArea);
-  LockHolder holder(dir.path(), kArea, 10);
+  test::OtherCopysLock holder(LOCK_EX, (dir.path() / kArea).string());
   typeEntry(*pty, 1, "a2_1", "NEVER WRITTEN");
   ASSERT_TRUE(showsAt(*pty, 16, 25, "HIT ANY KEY TO RETURN TO MENU"));
   EXPECT_EQ(pty->textAt(10, 9, 64),
@@ -164,9 +128,11 @@ TEST_F(AreaFilesE2e, LocksHeldForEverFromOutsideMakeNoReadFail) {
 TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
   const auto pty = start();
   openArea2(*pty);
-  LockHolder holder(dir.path(), kArea, 1);
+  test::OtherCopysLock holder(LOCK_EX, (dir.path() / kArea).string());
+  std::thread release = holder.releaseAfter(1s);
   const ModeEntry saved{"A2_1", "WRITTEN AFTER THE WAIT"};
   typeEntry(*pty, 1, "a2_1", saved.description);
+  release.join();
   ASSERT_TRUE(showsEntry(*pty, 1, saved));
   Submenu expected = test::sampleSubmenu(2);
   expected.entries[0] = saved;

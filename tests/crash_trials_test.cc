@@ -81,11 +81,6 @@ std::string firstBytes(const Path& path) {
   return bytes;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // What the area file in `flight` reads as through the program's own reader; nothing when it
 // does not read as an area.
 std::optional<Submenu> readsAs(const fs::path& flight) {
@@ -106,7 +101,7 @@ std::optional<Submenu> readsAs(const fs::path& flight) {
   });
   area.entries[8] = typed;
   if (saved != area) return ::testing::AssertionFailure() << "saved from another area";
-  const std::string bytes = readFile(flight / submenuFileName(2));
+  const std::string bytes = test::readFile(flight / submenuFileName(2));
   if (bytes != test::submenuBytes(area)) {
     return ::testing::AssertionFailure() << "the next save left:\n" << bytes;
   }
@@ -154,7 +149,7 @@ struct Trial {
     }
   }
 
-  std::string area(int n) const { return readFile(flight / submenuFileName(n)); }
+  std::string area(int n) const { return test::readFile(flight / submenuFileName(n)); }
   bool temporaryLeft() const {
     return std::any_of(fs::directory_iterator(flight), fs::directory_iterator(),
                        [](const auto& entry) { return entry.path().filename().c_str()[0] == '.'; });

@@ -2,7 +2,6 @@
 // file as a whole with the old file kept on every failure, the lock that copies share, and
 // the cause that every failure carries.
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -367,9 +366,7 @@ TEST(FilesWriteFailure, ReadOnlyDirectoryRewritesExistingFileInPlace) {
 // Makes `file` show the file `source` in its place, in a mount namespace of this process's
 // own; false where mounts cannot be made.
 bool bindMountOver(const char* source, const char* file) {
-  return ::unshare(CLONE_NEWNS) == 0 &&
-         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount(source, file, nullptr, MS_BIND, nullptr) == 0;
+  return test::ownMountNamespace() && ::mount(source, file, nullptr, MS_BIND, nullptr) == 0;
 }
 
 // A file mounted in its place cannot be renamed over (EBUSY): the replacement that the

@@ -39,8 +39,7 @@ class E2ePaths : public ::testing::Test {
   // long one runs on into the next row.
   void expectEndingLine(const std::string& line) {
     pty->settle();
-    std::string screen = pty->screenText();
-    std::erase(screen, '\n');
+    const std::string screen = pty->rowsRunTogether();
     const std::size_t at = screen.find(line);
     ASSERT_NE(at, std::string::npos) << pty->screenText();
     EXPECT_EQ(screen.find(line, at + 1), std::string::npos) << pty->screenText();

@@ -72,6 +72,11 @@ struct Fault {
 
 constexpr const char* kNeedsRoot = "mounting and planting another user's link need root";
 
+// The report's row that gives the cause, whole: the cause from column 9, blanks around it.
+std::string causeRow(const std::string& cause) {
+  return std::string(8, ' ') + cause + std::string(72 - cause.size(), ' ');
+}
+
 // The sample areas' file size: a limit a little above it lets the program start and read,
 // and stops any save that makes the file longer, as a disk with that much room would.
 std::size_t sampleAreaSize() { return test::submenuBytes(test::sampleSubmenu(2)).size(); }
@@ -316,11 +321,7 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
     pty->sendFunctionKey(2);
     ASSERT_TRUE(shows(2, 34, "EDIT AREA 2"));
     beforeSave(flight);
-    pty->sendFunctionKey(1);
-    ASSERT_TRUE(shows(23, 6, "ENTER THE F1 FILENAME"));
-    pty->sendKeys(kind == Save::Entry ? "a2_1\r" : "nomode\r");
-    ASSERT_TRUE(shows(23, 18, "NEW F1 DESCRIPTION"));
-    pty->sendKeys(kNewDescription + "\r");
+    test::typeEntry(*pty, 1, kind == Save::Entry ? "a2_1" : "nomode", kNewDescription);
     if (kind == Save::SaveAnyway) {
       ASSERT_TRUE(shows(16, 9, "CREATE THE MODE LATER ? (Y/N)"));
       pty->sendKeys("y");
@@ -345,8 +346,7 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
         ASSERT_TRUE(shows(16, 25, "HIT ANY KEY TO RETURN TO MENU"));
         EXPECT_EQ(pty->textAt(10, 9, 64),
                   "THE MENU FILE " + kArea + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
-        EXPECT_EQ(pty->textAt(12, 1, 80),
-                  std::string(8, ' ') + cause + std::string(72 - std::strlen(cause), ' '));
+        EXPECT_EQ(pty->textAt(12, 1, 80), causeRow(cause));
         releaseLock();
         pty->sendKeys("x");
         if (outcome == Outcome::UnsavedThenMissingArea) {
@@ -444,9 +444,7 @@ TEST_P(FaultsSelectionFile, TheReportNamesTheFileAndTheCauseAndNoHostIsStarted) 
   pty->sendFunctionKey(1);
   ASSERT_TRUE(shows(16, 25, "HIT ANY KEY TO RETURN TO MENU"));
   EXPECT_EQ(pty->textAt(10, 9, 47), "THE SELECTION FILE CF.FS4 COULD NOT BE WRITTEN.");
-  const std::string cause = fault.cause;
-  EXPECT_EQ(pty->textAt(12, 1, 80),
-            std::string(8, ' ') + cause + std::string(72 - cause.size(), ' '));
+  EXPECT_EQ(pty->textAt(12, 1, 80), causeRow(fault.cause));
   pty->sendKeys("x");
   ASSERT_TRUE(showsMainMenu());
   pty->sendFunctionKey(10);

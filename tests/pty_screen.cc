@@ -142,6 +142,12 @@ std::string PtyScreen::screenText() const {
   return text;
 }
 
+std::string PtyScreen::rowsRunTogether() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += row(r);
+  return text;
+}
+
 void PtyScreen::resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;

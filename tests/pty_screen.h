@@ -63,6 +63,8 @@ class PtyScreen {
   std::string row(int row) const;
   std::string textAt(int row, int column, int length) const;
   std::string screenText() const;  // every row, newline-separated, for failure messages
+  // Every row run together, as the terminal wraps a long line over them.
+  std::string rowsRunTogether() const;
   CellLook cell(int row, int column) const;
   int rows() const { return rows_; }
   int columns() const { return columns_; }

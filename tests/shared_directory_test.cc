@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -343,8 +342,8 @@ TEST(SharedDirectory, TenCopiesInADirectoryNoneMayListLoseNoSave) {
 bool onSmallTmpfs(const fs::path& at, int kilobytes, const std::function<bool()>& body) {
   return inChild([&] {
     const std::string size = "size=" + std::to_string(kilobytes) + "k";
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) != 0 || ::chdir(at.c_str()) != 0) {
+    if (!test::ownMountNamespace() || ::mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) != 0 ||
+        ::chdir(at.c_str()) != 0) {
       return false;
     }
     return body();

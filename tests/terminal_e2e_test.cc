@@ -575,9 +575,7 @@ std::string sizeNotice(int rows, int columns) {
 }
 
 bool showsSizeNotice(const PtyScreen& pty) {
-  std::string all;
-  for (int row = 1; row <= pty.rows(); ++row) all += pty.row(row);
-  return all.find(sizeNotice(pty.rows(), pty.columns())) != std::string::npos;
+  return pty.rowsRunTogether().find(sizeNotice(pty.rows(), pty.columns())) != std::string::npos;
 }
 
 // The window operations that set a size, CSI 8 ; rows ; columns t, in the order sent.
@@ -669,8 +667,7 @@ TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
     ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
     pty->resize(c.resizeTo->first, c.resizeTo->second);
   }
-  ASSERT_TRUE(pty->waitUntil([&] { return pty->screenText().find(kMainMenuEnd) != std::string::npos; }))
-      << pty->screenText();
+  ASSERT_TRUE(pty->waitForText(kMainMenuEnd)) << pty->screenText();
   if (c.byTerm) {
     pty->signal(SIGTERM);
     const std::optional<int> status = pty->waitForExit();

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,11 @@ bool inChild(const std::function<bool()>& body) {
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
+
+bool ownMountNamespace() {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 bool becomeNobody(const std::vector<gid_t>& groups) {
   return setgroups(groups.size(), groups.data()) == 0 &&

@@ -84,6 +84,9 @@ std::string readFile(const std::filesystem::path& path);
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
 bool inChild(const std::function<bool()>& body);
+// In a child: a mount namespace of its own, whose mounts go with it and reach no other
+// process; false where mounts cannot be made.
+bool ownMountNamespace();
 
 inline constexpr uid_t kNobody = 65534;
 inline constexpr gid_t kUsersGroup = 100;
