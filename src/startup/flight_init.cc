@@ -15,12 +15,12 @@
 namespace modemenu {
 namespace {
 
-constexpr int kAreas = 7;
-
 // An area file as the editor leaves it once every entry is deleted.
 std::string emptyAreaBytes(int area) {
   std::string bytes = "MENU AREA " + std::to_string(area) + "\r\n";
-  for (int entry = 1; entry <= 9; ++entry) bytes += std::string(DELETED_MARKER) + "\r\n\r\n";
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    bytes += std::string(DELETED_MARKER) + "\r\n\r\n";
+  }
   return bytes;
 }
 
@@ -54,7 +54,7 @@ bool writeNewFile(const std::string& name, const std::string& bytes, std::string
 // The area files that are there already, as the directory spells them.
 std::vector<std::string> areaFilesPresent() {
   std::vector<std::string> present;
-  for (int area = 1; area <= kAreas; ++area) {
+  for (int area = 1; area <= kAreaCount; ++area) {
     for (std::string& found : entriesIgnoringCase(submenuFileName(area))) {
       present.push_back(std::move(found));
     }
@@ -87,7 +87,7 @@ int initFlightDirectory(const std::string& directory, std::string& out, std::str
     return 1;
   }
   std::vector<std::string> made;
-  for (int area = 1; area <= kAreas; ++area) {
+  for (int area = 1; area <= kAreaCount; ++area) {
     const std::string name = submenuFileName(area);
     std::string why;
     if (!writeNewFile(name, emptyAreaBytes(area), why)) {
