@@ -45,23 +45,6 @@ std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
   return fieldsOf(disk.read(fileName), fileName, wanted);
 }
 
-// The file's bytes of `submenu`, the fields that were typed as they are.
-std::string bytesOf(std::string_view fileName, const Submenu& submenu, TypedFields typed) {
-  std::string bytes;
-  try {
-    const auto fields = fieldsInFileOrder(submenu);
-    for (int n = 0; n < kAreaFieldCount; ++n) {
-      const int entry = entryOfField(n);
-      const bool wasTyped = entry == 0 ? typed.title : typed.entry == entry;
-      bytes += wasTyped ? *fields[n] : writtenForm(*fields[n]);
-      bytes += kLineEnd;
-    }
-  } catch (const std::bad_alloc&) {
-    throw Failure(Operation::Write, fileName, ENOMEM);
-  }
-  return bytes;
-}
-
 // A save under the file's lock: the file as it is now, changed by `change`, written back.
 // The lock fails as a read where the file cannot be read again (gone, not a file, not
 // readable), so that a failed save tells its reading from its writing.
@@ -70,7 +53,7 @@ Submenu saveLocked(Disk& disk, std::string_view fileName, TypedFields typed, Cha
   const Disk::SaveLock lock(disk, fileName);
   Submenu submenu = areaFromFields(fieldsOf(lock.read(), fileName, kAreaFieldCount));
   change(submenu);
-  lock.replace(bytesOf(fileName, submenu, typed));
+  lock.replace(areaFileBytes(fileName, submenu, typed));
   return submenu;
 }
 
@@ -127,10 +110,27 @@ Submenu areaFromFields(std::vector<std::string> fields) {
   return area;
 }
 
+std::string areaFileBytes(std::string_view fileName, const Submenu& submenu,
+                          TypedFields typed) {
+  std::string bytes;
+  try {
+    const auto fields = fieldsInFileOrder(submenu);
+    for (int n = 0; n < kAreaFieldCount; ++n) {
+      const int entry = entryOfField(n);
+      const bool wasTyped = entry == 0 ? typed.title : typed.entry == entry;
+      bytes += wasTyped ? *fields[n] : writtenForm(*fields[n]);
+      bytes += kLineEnd;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure(Operation::Write, fileName, ENOMEM);
+  }
+  return bytes;
+}
+
 void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
                   TypedFields typed) {
   const WriteTarget target = disk.targetForWriting(fileName);
-  disk.replace(target, bytesOf(fileName, submenu, typed));
+  disk.replace(target, areaFileBytes(fileName, submenu, typed));
 }
 
 Submenu saveEntry(Disk& disk, std::string_view fileName, int entry, const ModeEntry& typed) {

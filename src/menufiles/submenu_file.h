@@ -66,6 +66,11 @@ struct TypedFields {
   int entry = 0;  // 1..9, or 0 for none
 };
 
+// The bytes of `fileName` holding `submenu`, 19 lines: the fields that were typed as they
+// are, every other one so that it reads back as exactly itself.
+std::string areaFileBytes(std::string_view fileName, const Submenu& submenu,
+                          TypedFields typed = {});
+
 // The whole file, 19 fields; a failure leaves the old file as it was.
 void writeSubmenu(const Disk& disk, std::string_view fileName, const Submenu& submenu,
                   TypedFields typed = {});

@@ -17,11 +17,10 @@ namespace {
 
 // An area file as the editor leaves it once every entry is deleted.
 std::string emptyAreaBytes(int area) {
-  std::string bytes = "MENU AREA " + std::to_string(area) + "\r\n";
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    bytes += std::string(DELETED_MARKER) + "\r\n\r\n";
-  }
-  return bytes;
+  Submenu empty;
+  empty.title = "MENU AREA " + std::to_string(area);
+  for (ModeEntry& entry : empty.entries) entry.modeFileName = DELETED_MARKER;
+  return areaFileBytes(submenuFileName(area), empty);
 }
 
 std::string reason() { return std::strerror(errno); }
