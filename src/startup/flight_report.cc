@@ -244,10 +244,11 @@ int checkFlightDirectory(std::string& out) {
   const Disk disk;
   Problems problems(out);
   for (int area = 1; area <= kAreaCount; ++area) checkArea(disk, problems, area);
-  const bool anyInUse = versionInUse(disk, 3) || versionInUse(disk, 4);
+  const bool inUse3 = versionInUse(disk, 3);
+  const bool inUse4 = versionInUse(disk, 4);
   for (const int version : {3, 4}) {
     // A directory that shows no sign of either version is checked for the default one.
-    if (versionInUse(disk, version) || (!anyInUse && version == 4)) {
+    if (version == 3 ? inUse3 : (inUse4 || !inUse3)) {
       checkHost(problems, version);
     }
     checkSelection(disk, problems, version);

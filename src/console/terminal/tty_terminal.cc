@@ -22,14 +22,18 @@ constexpr int kEscapeDelayMs = 25;
 // How often a program in the background looks whether it is in the foreground again.
 constexpr int kForegroundCheckMs = 100;
 
+// A terminal's size as the user reads it: columns first, as in "80 x 25".
+std::string sizeText(TerminalOwner::Size size) {
+  return std::to_string(size.columns) + " x " + std::to_string(size.lines);
+}
+
 // The notice on a terminal too small for the picture, and what an end on it leaves.
 std::string sizeNotice(TerminalOwner::Size size) {
-  return "Please make the terminal at least 80 x 25 (it is " + std::to_string(size.columns) +
-         " x " + std::to_string(size.lines) + ").  Ctrl-C quits.";
+  return "Please make the terminal at least 80 x 25 (it is " + sizeText(size) +
+         ").  Ctrl-C quits.";
 }
 std::runtime_error tooSmall(TerminalOwner::Size size) {
-  return std::runtime_error("the terminal is " + std::to_string(size.columns) + " x " +
-                            std::to_string(size.lines) + "; the menu needs 80 x 25");
+  return std::runtime_error("the terminal is " + sizeText(size) + "; the menu needs 80 x 25");
 }
 constexpr std::string_view kCtrlC = "\x03";
 
