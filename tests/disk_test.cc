@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "console/failure.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "test_support.h"
 
 namespace modemenu {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <string>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"

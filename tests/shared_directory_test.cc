@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/submenu_file.h"
 #include "test_support.h"

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 
 namespace modemenu::test {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/disk.h"
+#include "console/disk/names.h"
 #include "console/screen.h"
 #include "console/text.h"
 

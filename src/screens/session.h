@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/submenu_file.h"
 

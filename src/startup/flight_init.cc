@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/write_all.h"
 #include "menufiles/submenu_file.h"
 

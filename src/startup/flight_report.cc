@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "console/process.h"
 #include "console/shell.h"

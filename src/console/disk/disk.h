@@ -10,16 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "console/disk/names.h"
 #include "console/failure.h"
 
 namespace modemenu {
-
-// The entries of the current directory that match `name` without regard to case (the exact
-// spelling among them) and that `accepted`, when given, accepts; none when the directory
-// cannot be read. Both lookups of names use it: the files' (one match, or an exact one) and
-// the shell's (executables only).
-std::vector<std::string> entriesIgnoringCase(
-    std::string_view name, const std::function<bool(const std::string&)>& accepted = {});
 
 // A file about to be replaced whole, resolved once: the directory that holds it (every link
 // on the way followed then, and held open since), its entry there and which file that entry

@@ -1,0 +1,90 @@
+#include "console/disk/file_io.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "console/disk/disk.h"
+#include "console/disk/names.h"
+#include "console/disk/rewrite_record.h"
+
+namespace modemenu::diskio {
+
+FileDescriptor openRegularFile(std::string_view name, off_t& size) {
+  requireValidName(Operation::Open, name);
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int opened = ::open(std::string(name).c_str(), kFlags);
+  if (opened < 0 && errno == ENOENT) {
+    const std::optional<std::string> entry = resolveName(Operation::Open, name);
+    if (!entry) throw Failure(Operation::Open, name, ENOENT);
+    opened = ::open(entry->c_str(), kFlags);
+  }
+  FileDescriptor fd(opened);
+  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
+  const struct stat status = statusOf(name, Operation::Open, fd.get());
+  if (!S_ISREG(status.st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
+  size = status.st_size;
+  return fd;
+}
+
+std::string readAll(std::string_view name, int fd, off_t size) {
+  constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);
+  if (size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+  try {
+    // One byte of room beyond the expected size: a read that does not fill the buffer has
+    // met the end of the regular file.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == bytes.size()) {
+        if (filled > kLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+        bytes.resize(std::min(bytes.size() * 2, kLimit + 1));
+      }
+      const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
+                                  static_cast<off_t>(filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw Failure(Operation::Read, name, errno);
+      filled += static_cast<std::size_t>(got);
+      if (filled < bytes.size()) break;
+    }
+    bytes.resize(filled);
+    if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
+      return std::string(*recorded);
+    }
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    throw Failure(Operation::Read, name, ENOMEM);
+  }
+}
+
+std::string readAll(std::string_view name, int fd) {
+  return readAll(name, fd, statusOf(name, Operation::Read, fd).st_size);
+}
+
+void writeAllAt(std::string_view name, int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) throw Failure(Operation::Write, name, errno);
+    if (done == 0) throw Failure(Operation::Write, name, ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+    offset += done;
+  }
+}
+
+// fsync through interruptions; the errno of a failure, or 0.
+int syncFully(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+void requireSynced(std::string_view name, int fd) {
+  if (const int error = syncFully(fd)) throw Failure(Operation::Write, name, error);
+}
+
+}  // namespace modemenu::diskio

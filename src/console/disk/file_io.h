@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/disk/file_descriptor.h"
+
+namespace modemenu::diskio {
+
+// A descriptor of the regular file `name` stands for, opened for reading without blocking
+// on a pipe or device; `size` is set to its length. The exact name is tried first by opening
+// it; the directory is read only when no entry has it.
+FileDescriptor openRegularFile(std::string_view name, off_t& size);
+
+// The whole file behind `fd` from its start, `size` bytes long when opened, in one buffer
+// sized from that length, as the record an unfinished rewrite left holds it; one over the
+// read limit fails (also when it grows past it meanwhile).
+std::string readAll(std::string_view name, int fd, off_t size);
+std::string readAll(std::string_view name, int fd);
+
+// Writes every byte at `offset`, through short writes and interruptions.
+void writeAllAt(std::string_view name, int fd, std::string_view bytes, off_t offset);
+
+// fsync through interruptions; the errno of a failure, or 0.
+int syncFully(int fd);
+void requireSynced(std::string_view name, int fd);
+
+}  // namespace modemenu::diskio

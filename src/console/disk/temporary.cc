@@ -1,0 +1,115 @@
+#include "console/disk/temporary.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+
+#include <chrono>
+
+#include "console/disk/file_io.h"
+
+namespace modemenu::diskio {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".modemenu-";
+// A named temporary file unchanged for this long whose lock is free was left by a copy that
+// is gone.
+constexpr auto kLeftoverAge = std::chrono::seconds(2);
+
+std::string randomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char noise[12];
+  if (::getrandom(noise, sizeof noise, 0) != sizeof noise) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (std::size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>((now >> (i % 8 * 8)) ^ ::getpid() ^ (i * 37));
+    }
+  }
+  std::string suffix;
+  for (const unsigned char byte : noise) suffix.push_back(kLetters[byte % 36]);
+  return suffix;
+}
+
+// Removes the named temporary files that copies of the program which are gone left in
+// `directory`: a live copy holds its temporary file's lock for as long as the file has a
+// name, and has written it moments before. Where the directory cannot be listed, nothing
+// is removed.
+void removeLeftovers(int directory) {
+  FileDescriptor listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return;
+  DIR* entries = ::fdopendir(listing.get());
+  if (!entries) return;
+  listing.release();
+  const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kTemporaryPrefix)) continue;
+    FileDescriptor fd(::openat(directory, entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::chrono::system_clock::from_time_t(status.st_mtime) > oldest ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    struct stat named;
+    if (::fstatat(directory, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(named, status)) {
+      ::unlinkat(directory, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+}  // namespace
+
+Temporary::Temporary(int directory, bool sweep) : directory_(directory), sweep_(sweep) {
+  fd_ = FileDescriptor(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!fd_.valid()) {
+    if (sweep_) removeLeftovers(directory);
+    name_ = std::string(kTemporaryPrefix) + randomSuffix();
+    fd_ = FileDescriptor(::openat(directory, name_.c_str(),
+                                  O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd_.valid()) name_.clear();
+  }
+  if (fd_.valid()) ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+}
+
+Temporary::~Temporary() {
+  if (!name_.empty()) ::unlinkat(directory_, name_.c_str(), 0);
+}
+
+bool Temporary::putInPlaceOf(std::string_view file, const std::string& entry) {
+  requireSynced(file, fd_.get());
+  if (name_.empty()) giveName(file);
+  if (::renameat(directory_, name_.c_str(), directory_, entry.c_str()) != 0) {
+    const int error = errno;
+    if (error == EPERM || error == EACCES || error == EBUSY) return false;
+    throw Failure(Operation::Write, file, error);
+  }
+  name_.clear();
+  fd_.close(file);
+  // The rename has happened whatever the flush says; some file systems refuse it, and a
+  // directory that cannot be read cannot be flushed.
+  const FileDescriptor listing(::openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.valid()) syncFully(listing.get());
+  return true;
+}
+
+void Temporary::giveName(std::string_view file) {
+  if (sweep_) removeLeftovers(directory_);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string name = std::string(kTemporaryPrefix) + randomSuffix();
+    if (::linkat(AT_FDCWD, path.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        ::linkat(fd_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) {
+      name_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw Failure(Operation::Write, file, errno);
+}
+
+}  // namespace modemenu::diskio
