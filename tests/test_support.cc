@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/disk/disk.h"
@@ -173,6 +175,17 @@ std::thread OtherCopysLock::releaseAfter(std::chrono::milliseconds delay,
     if (beforeRelease) beforeRelease();
     release();
   });
+}
+
+void VirtualLockWaits::rest(Clock::time_point until, Clock::duration, For) {
+  now_ = std::max(now_, until);
+  for (auto& [when, action] : actions_) {
+    if (action && when <= now_) std::exchange(action, {})();
+  }
+}
+
+void VirtualLockWaits::at(Clock::duration after, std::function<void()> action) {
+  actions_.emplace_back(now_ + after, std::move(action));
 }
 
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {

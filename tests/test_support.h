@@ -153,6 +153,20 @@ class OtherCopysLock {
   int fd_;
 };
 
+// The waits for locks on a virtual clock that moves only while the disk rests. An action
+// set with `at` runs once the clock has reached its time, as another copy that lets go then.
+class VirtualLockWaits final : public LockWaits {
+ public:
+  Clock::time_point now() override { return now_; }
+  void rest(Clock::time_point until, Clock::duration waited, For purpose) override;
+  void at(Clock::duration after, std::function<void()> action);
+  Clock::duration elapsed() const { return now_ - Clock::time_point{}; }
+
+ private:
+  Clock::time_point now_{};
+  std::vector<std::pair<Clock::time_point, std::function<void()>>> actions_;
+};
+
 // A sparse file of `size` bytes (no block written), or false where the file system cannot
 // hold one.
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);

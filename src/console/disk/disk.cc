@@ -71,8 +71,8 @@ std::string Disk::read(std::string_view name) const {
   // A lock held for longer, from outside or by a stopped copy, does not stop the read:
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
-    auto deadline = groupDeadline_.value_or(std::chrono::steady_clock::now() + kReadLockWait);
-    lockFile(fd.get(), LOCK_SH, deadline, name);
+    auto deadline = groupDeadline_.value_or(waits_->now() + kReadLockWait);
+    lockFile(fd.get(), LOCK_SH, deadline, name, *waits_, LockWaits::For::Read);
   }
   // The size is a hint: the read follows the file however its holder left it.
   return readAll(name, fd.get(), size);
@@ -80,7 +80,7 @@ std::string Disk::read(std::string_view name) const {
 
 Disk::ReadGroup::ReadGroup(const Disk& disk) : disk_(disk) {
   if (disk.groupDeadline_) return;
-  disk.groupDeadline_ = std::chrono::steady_clock::now() + kReadGroupWait;
+  disk.groupDeadline_ = disk.waits_->now() + kReadGroupWait;
   owner_ = true;
 }
 
@@ -183,21 +183,22 @@ Disk::SaveLock::SaveLock(Disk& disk, std::string_view file)
     : disk_(disk), target_(saveTarget(disk, file)), fd_(-1) {
   if (disk_.saving_) throw Failure(Operation::Lock, file, EDEADLK);
   if (!target_.exists_) throw Failure(Operation::Read, file, ENOENT);
-  auto deadline = std::chrono::steady_clock::now() + kSaveLockWait;
+  auto deadline = disk_.waits_->now() + kSaveLockWait;
   for (;;) {
     FileDescriptor fd(::openat(target_.directory_, target_.entry_.c_str(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) throw Failure(Operation::Read, file, errno);
     const struct stat status = statusOf(file, Operation::Read, fd.get());
     if (!S_ISREG(status.st_mode)) throw Failure(Operation::Read, file, Cause::NotAFile);
-    const Locked locked = lockFile(fd.get(), LOCK_EX, deadline, file, disk_.whileWaiting_);
+    const Locked locked =
+        lockFile(fd.get(), LOCK_EX, deadline, file, *disk_.waits_, LockWaits::For::Save);
     if (locked == Locked::NotInTime) throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
     // Another copy may have replaced the file while this one waited: lock the new one.
     struct stat named;
     if (locked == Locked::Yes &&
         (::fstatat(target_.directory_, target_.entry_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
          !sameFile(named, status))) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (disk_.waits_->now() >= deadline) {
         throw Failure(Operation::Lock, file, Cause::LockNotHadInTime);
       }
       continue;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/disk/lock_waits.h"
 #include "console/disk/names.h"
 #include "console/failure.h"
 
@@ -104,9 +105,9 @@ class Disk {
     bool owner_ = false;
   };
 
-  // Called every few milliseconds while a save waits for another copy's lock, so that the
-  // program can attend to a suspend meanwhile.
-  void whileWaiting(std::function<void()> step) { whileWaiting_ = std::move(step); }
+  // The clock and the rests of the waits for other copies' locks from now on; `waits` must
+  // outlive this disk.
+  void waitWith(LockWaits& waits) { waits_ = &waits; }
 
   // One save of an existing file that reads it again first. While it lives, this program
   // holds the file's exclusive lock, so that no other copy saves or reads it meanwhile.
@@ -138,9 +139,9 @@ class Disk {
 
   bool saving_ = false;  // a SaveLock of this disk is in force
   // While a ReadGroup is in force: when its reads stop waiting for locks.
-  mutable std::optional<std::chrono::steady_clock::time_point> groupDeadline_;
+  mutable std::optional<LockWaits::Clock::time_point> groupDeadline_;
   mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
-  std::function<void()> whileWaiting_;
+  LockWaits* waits_ = &systemLockWaits();
 };
 
 }  // namespace modemenu

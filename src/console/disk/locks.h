@@ -1,8 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string_view>
+
+#include "console/disk/lock_waits.h"
 
 namespace modemenu::diskio {
 
@@ -13,10 +14,10 @@ constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 enum class Locked { Yes, NotOffered, NotInTime };
 
-// Locks the file behind `fd`, shared or exclusive (`operation`), waiting until `deadline`
-// and calling `whileWaiting` between the tries. A failure names `file`. Time that
-// `whileWaiting` spends (stopped by the user, say) does not count against the wait.
-Locked lockFile(int fd, int operation, std::chrono::steady_clock::time_point& deadline,
-                std::string_view file, const std::function<void()>& whileWaiting = {});
+// Locks the file behind `fd`, shared or exclusive (`operation`), trying again after each rest
+// of `waits` until `deadline`. A failure names `file`. A rest that lasts far longer than it
+// was asked to (the program stopped by the user, say) does not count against the wait.
+Locked lockFile(int fd, int operation, LockWaits::Clock::time_point& deadline,
+                std::string_view file, LockWaits& waits, LockWaits::For purpose);
 
 }  // namespace modemenu::diskio
