@@ -82,12 +82,6 @@ testing::AssertionResult failsWith(Step step, Operation operation, std::string_v
   return testing::AssertionFailure() << "did not fail";
 }
 
-// The descriptors this process holds open.
-std::size_t openDescriptors() {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 // Every operation takes its file whole in one call, so none leaves a file open, whether it
 // succeeds or fails; a target holds its directory, a save lock that and its file, each only
 // while it lives.
@@ -95,26 +89,26 @@ TEST(FilesOpen, NoOperationLeavesAFileOpen) {
   TempDir dir;
   dir.write("A.DAT", "ONE,TWO\r\n");
   const Disk disk;
-  const std::size_t before = openDescriptors();
+  const std::size_t before = test::openDescriptors();
   EXPECT_EQ(disk.read("A.DAT"), "ONE,TWO\r\n");
   disk.testOpens("A.DAT");
   EXPECT_THROW(disk.read("MISSING.DAT"), Failure);
   {
     const WriteTarget target = disk.targetForWriting("B.DAT");
-    EXPECT_EQ(openDescriptors(), before + 1) << "a target holds its directory alone";
+    EXPECT_EQ(test::openDescriptors(), before + 1) << "a target holds its directory alone";
     disk.replace(target, "B\r\n");
     const WriteTarget swapped = disk.targetForWriting("B.DAT");
     fs::remove("B.DAT");
     fs::create_directory("B.DAT");
     EXPECT_THROW(disk.replace(swapped, "X\r\n"), Failure);
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(test::openDescriptors(), before);
   {
     Disk saving;
     const Disk::SaveLock lock(saving, "A.DAT");
-    EXPECT_EQ(openDescriptors(), before + 2) << "the directory and the locked file";
+    EXPECT_EQ(test::openDescriptors(), before + 2) << "the directory and the locked file";
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(test::openDescriptors(), before);
 }
 
 // ---------------------------------------------------------------------------------------

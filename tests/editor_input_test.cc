@@ -6,11 +6,13 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "screens/screens.h"
 #include "screens/failure_screens.h"
+#include "power_cut.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -105,6 +107,22 @@ class EditorInput : public ::testing::Test {
 };
 
 class EditorTitle : public EditorInput {};
+
+// The flush of the directory after the rename fails: the file may already read as the new
+// text, so the report does not call it unchanged.
+TEST_F(EditorInput, ASaveWhoseRenameWasNotConfirmedIsReportedSoWithoutClaimingTheOldFile) {
+  test::RecordingCalls calls;
+  calls.fail(test::RecordingCalls::Kind::SyncDirectory, EIO);
+  session.disk.writeWith(calls);
+  keys({9, 2, 1});
+  enter("new");
+  enter("A DESCRIPTION");
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(screen(), 10, 9, 51), "THE MENU FILE SUBMENU2.DAT MAY NOT HAVE BEEN SAVED.");
+  EXPECT_EQ(textAt(screen(), 12, 9, 66),
+            "THE DISK DID NOT CONFIRM IT.  IT MAY HOLD THE OLD TEXT OR THE NEW.");
+  EXPECT_EQ(textAt(screen(), 16, 25, 29), "HIT ANY KEY TO RETURN TO MENU");
+}
 
 // Another copy holds the area's lock through the five seconds that a save waits for it, while the
 // user types on: a key at once and one a second into the wait. Neither dismisses the report

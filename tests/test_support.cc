@@ -85,6 +85,11 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
   return ::testing::AssertionFailure() << "wait status " << status << ", not exit " << code;
 }
 
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
 bool inChild(const std::function<bool()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {

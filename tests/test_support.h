@@ -81,6 +81,9 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
 // The bytes of the file at `path`, empty if it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// The descriptors this process holds open.
+std::size_t openDescriptors();
+
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
 bool inChild(const std::function<bool()>& body);

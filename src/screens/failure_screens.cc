@@ -64,7 +64,15 @@ std::string_view unwrittenCause(const std::optional<Failure>& failure) {
     case Cause::LinkNotTrusted: return "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
     case Cause::ChangedSinceRead: return "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
     case Cause::ReadOnly: return kNotPermitted;
-    default: return kOther;
+    case Cause::NotConfirmed:
+      return "THE DISK DID NOT CONFIRM IT.  IT MAY HOLD THE OLD TEXT OR THE NEW.";
+    case Cause::FileTooLarge:
+    case Cause::FileEndsEarly:
+    case Cause::SeveralNamesMatch:
+    case Cause::NotAFile:
+    case Cause::FileReplaced:
+    case Cause::CommandTooLong:
+    case Cause::OutOfRange: return kOther;
   }
   switch (failure->error()) {
     case ENOSPC:
@@ -109,8 +117,12 @@ Screen selectionFileFailureScreen(Session& s) {
 }
 
 Screen saveFailureScreen(Session& s) {
-  return reportUnwrittenFile(s, "THE MENU FILE " + submenuFileName(s.working.editedSubmenu) +
-                                    " COULD NOT BE SAVED.  IT IS UNCHANGED.");
+  const std::string file = "THE MENU FILE " + submenuFileName(s.working.editedSubmenu);
+  // After a rename whose flush failed the file may already hold the new text.
+  if (s.failure && s.failure->cause() == Cause::NotConfirmed) {
+    return reportUnwrittenFile(s, file + " MAY NOT HAVE BEEN SAVED.");
+  }
+  return reportUnwrittenFile(s, file + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
 }
 
 Screen installSaveFailureRoute(Session& s) {

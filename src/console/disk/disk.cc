@@ -120,10 +120,10 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   if (!target.exists_) {
     // Whatever another copy put at the entry meanwhile is replaced; the rename never follows
     // a link there.
-    Temporary temporary(target.directory_, firstSaveIn(target.directory_));
-    if (!temporary.made()) throw Failure(Operation::Write, name, errno);
+    Temporary temporary(*calls_, target.directory_, firstSaveIn(target.directory_));
+    if (!temporary.made()) throw Failure(Operation::Write, name, temporary.error());
     if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
-    writeAllAt(name, temporary.fd(), bytes, 0);
+    writeAllAt(*calls_, name, temporary.fd(), bytes, 0);
     if (!temporary.putInPlaceOf(name, target.entry_)) throw Failure(Operation::Write, name, EACCES);
     return;
   }
@@ -142,16 +142,15 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   const bool renameKeepsIt = status.st_nlink == 1 && mayGiveOwnerAndGroup(status) &&
                              ::faccessat(target.directory_, ".", W_OK | X_OK, AT_EACCESS) == 0;
   if (renameKeepsIt) {
-    Temporary temporary(target.directory_, firstSaveIn(target.directory_));
+    Temporary temporary(*calls_, target.directory_, firstSaveIn(target.directory_));
     if (temporary.made() && keepAttributes(temporary.fd(), old.get(), status)) {
-      writeAllAt(name, temporary.fd(), bytes, 0);
+      writeAllAt(*calls_, name, temporary.fd(), bytes, 0);
       if (temporary.putInPlaceOf(name, target.entry_)) return;
     }
   }
   const std::size_t size =
-      finishEarlierRewrite(old, name, static_cast<std::size_t>(status.st_size));
-  rewriteInPlace(old, name, bytes, size);
-  old.close(name);
+      finishEarlierRewrite(*calls_, old, name, static_cast<std::size_t>(status.st_size));
+  rewriteInPlace(*calls_, old, name, bytes, size);
 }
 
 bool Disk::firstSaveIn(int directory) const {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/disk/disk_calls.h"
 #include "console/disk/lock_waits.h"
 #include "console/disk/names.h"
 #include "console/failure.h"
@@ -108,6 +109,8 @@ class Disk {
   // The clock and the rests of the waits for other copies' locks from now on; `waits` must
   // outlive this disk.
   void waitWith(LockWaits& waits) { waits_ = &waits; }
+  // The calls by which saves change the disk from now on; `calls` must outlive this disk.
+  void writeWith(DiskCalls& calls) { calls_ = &calls; }
 
   // One save of an existing file that reads it again first. While it lives, this program
   // holds the file's exclusive lock, so that no other copy saves or reads it meanwhile.
@@ -142,6 +145,7 @@ class Disk {
   mutable std::optional<LockWaits::Clock::time_point> groupDeadline_;
   mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
   LockWaits* waits_ = &systemLockWaits();
+  DiskCalls* calls_ = &systemDiskCalls();
 };
 
 }  // namespace modemenu

@@ -28,11 +28,6 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  // Closes now; a late write error shows up here and fails the write of `name`.
-  void close(std::string_view name) {
-    const int fd = release();
-    if (::close(fd) != 0) throw Failure(Operation::Write, name, errno);
-  }
   int release() {
     const int fd = fd_;
     fd_ = -1;

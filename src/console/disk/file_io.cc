@@ -64,9 +64,10 @@ std::string readAll(std::string_view name, int fd) {
   return readAll(name, fd, statusOf(name, Operation::Read, fd).st_size);
 }
 
-void writeAllAt(std::string_view name, int fd, std::string_view bytes, off_t offset) {
+void writeAllAt(DiskCalls& calls, std::string_view name, int fd, std::string_view bytes,
+                off_t offset) {
   while (!bytes.empty()) {
-    const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    const ssize_t done = calls.pwrite(fd, bytes.data(), bytes.size(), offset);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) throw Failure(Operation::Write, name, errno);
     if (done == 0) throw Failure(Operation::Write, name, ENOSPC);
@@ -75,16 +76,15 @@ void writeAllAt(std::string_view name, int fd, std::string_view bytes, off_t off
   }
 }
 
-// fsync through interruptions; the errno of a failure, or 0.
-int syncFully(int fd) {
-  while (::fsync(fd) != 0) {
+int syncFully(DiskCalls& calls, int fd) {
+  while (calls.fsync(fd) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
 }
 
-void requireSynced(std::string_view name, int fd) {
-  if (const int error = syncFully(fd)) throw Failure(Operation::Write, name, error);
+void requireSynced(DiskCalls& calls, std::string_view name, int fd) {
+  if (const int error = syncFully(calls, fd)) throw Failure(Operation::Write, name, error);
 }
 
 }  // namespace modemenu::diskio

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/disk/disk_calls.h"
 #include "console/disk/file_descriptor.h"
 
 namespace modemenu::diskio {
@@ -21,10 +22,11 @@ std::string readAll(std::string_view name, int fd, off_t size);
 std::string readAll(std::string_view name, int fd);
 
 // Writes every byte at `offset`, through short writes and interruptions.
-void writeAllAt(std::string_view name, int fd, std::string_view bytes, off_t offset);
+void writeAllAt(DiskCalls& calls, std::string_view name, int fd, std::string_view bytes,
+                off_t offset);
 
 // fsync through interruptions; the errno of a failure, or 0.
-int syncFully(int fd);
-void requireSynced(std::string_view name, int fd);
+int syncFully(DiskCalls& calls, int fd);
+void requireSynced(DiskCalls& calls, std::string_view name, int fd);
 
 }  // namespace modemenu::diskio

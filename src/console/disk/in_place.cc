@@ -10,8 +10,8 @@
 
 namespace modemenu::diskio {
 
-void rewriteInPlace(const FileDescriptor& fd, std::string_view name, std::string_view bytes,
-                    std::size_t oldSize) {
+void rewriteInPlace(DiskCalls& calls, const FileDescriptor& fd, std::string_view name,
+                    std::string_view bytes, std::size_t oldSize) {
   const std::string record = recordOf(bytes, oldSize);
   const auto recordAt = static_cast<off_t>(oldSize);
   if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0,
@@ -20,26 +20,26 @@ void rewriteInPlace(const FileDescriptor& fd, std::string_view name, std::string
     throw Failure(Operation::Write, name, errno);
   }
   try {
-    writeAllAt(name, fd.get(), record, recordAt);
-    requireSynced(name, fd.get());
+    writeAllAt(calls, name, fd.get(), record, recordAt);
+    requireSynced(calls, name, fd.get());
   } catch (const Failure&) {
     // Only what follows the old bytes was written: cutting it off gives the old file back.
-    [[maybe_unused]] const int cut = ::ftruncate(fd.get(), recordAt);
+    [[maybe_unused]] const int cut = calls.ftruncate(fd.get(), recordAt);
     throw;
   }
   // From here on the file reads as the new bytes, whichever of the steps below is done, so
   // the save has succeeded even where one of them fails: the record then stays.
   try {
-    writeAllAt(name, fd.get(), bytes, 0);
-    requireSynced(name, fd.get());
+    writeAllAt(calls, name, fd.get(), bytes, 0);
+    requireSynced(calls, name, fd.get());
   } catch (const Failure&) {
     return;
   }
-  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0) syncFully(fd.get());
+  if (calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0) syncFully(calls, fd.get());
 }
 
-std::size_t finishEarlierRewrite(const FileDescriptor& fd, std::string_view name,
-                                 std::size_t size) {
+std::size_t finishEarlierRewrite(DiskCalls& calls, const FileDescriptor& fd,
+                                 std::string_view name, std::size_t size) {
   if (size < kRecordEnds.size()) return size;
   std::string last(kRecordEnds.size(), '\0');
   if (::pread(fd.get(), last.data(), last.size(), static_cast<off_t>(size - last.size())) !=
@@ -49,13 +49,12 @@ std::size_t finishEarlierRewrite(const FileDescriptor& fd, std::string_view name
   }
   const std::string reads = readAll(name, fd.get());
   if (reads.size() >= size) return size;  // no complete record after all
-  writeAllAt(name, fd.get(), reads, 0);
-  requireSynced(name, fd.get());
-  if (::ftruncate(fd.get(), static_cast<off_t>(reads.size())) != 0) {
+  writeAllAt(calls, name, fd.get(), reads, 0);
+  requireSynced(calls, name, fd.get());
+  if (calls.ftruncate(fd.get(), static_cast<off_t>(reads.size())) != 0) {
     throw Failure(Operation::Write, name, errno);
   }
   return reads.size();
 }
-
 
 }  // namespace modemenu::diskio

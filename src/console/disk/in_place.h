@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/disk/disk_calls.h"
 #include "console/disk/file_descriptor.h"
 
 namespace modemenu::diskio {
@@ -12,13 +13,13 @@ namespace modemenu::diskio {
 // file's end and flushed, written over the old ones and the record cut off. So the file
 // reads as its old bytes until the record is complete and as the new ones from then on,
 // whatever moment the program is stopped at (see recordOf).
-void rewriteInPlace(const FileDescriptor& fd, std::string_view name, std::string_view bytes,
-                    std::size_t oldSize);
+void rewriteInPlace(DiskCalls& calls, const FileDescriptor& fd, std::string_view name,
+                    std::string_view bytes, std::size_t oldSize);
 
 // A file that an earlier rewrite left unfinished is first made to hold, in its place, the
 // bytes it reads as, so that the record of the next rewrite can go after its end.
 // Gives the file's size from then on.
-std::size_t finishEarlierRewrite(const FileDescriptor& fd, std::string_view name,
-                                 std::size_t size);
+std::size_t finishEarlierRewrite(DiskCalls& calls, const FileDescriptor& fd,
+                                 std::string_view name, std::size_t size);
 
 }  // namespace modemenu::diskio

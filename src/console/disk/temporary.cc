@@ -5,7 +5,9 @@
 #include <sys/file.h>
 #include <sys/random.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "console/disk/file_io.h"
 
@@ -64,37 +66,60 @@ void removeLeftovers(int directory) {
 
 }  // namespace
 
-Temporary::Temporary(int directory, bool sweep) : directory_(directory), sweep_(sweep) {
+Temporary::Temporary(DiskCalls& calls, int directory, bool sweep)
+    : calls_(calls), directory_(directory), sweep_(sweep) {
+  // Opened before anything changes, so that the flush after the rename cannot fail to begin.
+  // A directory that may be searched but not read is flushed with its whole file system.
+  entries_ = FileDescriptor(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!entries_.valid() && errno != EACCES) {
+    error_ = errno;
+    return;
+  }
   fd_ = FileDescriptor(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!fd_.valid()) {
     if (sweep_) removeLeftovers(directory);
     name_ = std::string(kTemporaryPrefix) + randomSuffix();
     fd_ = FileDescriptor(::openat(directory, name_.c_str(),
                                   O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd_.valid()) name_.clear();
+    if (!fd_.valid()) {
+      error_ = errno;
+      name_.clear();
+      return;
+    }
   }
-  if (fd_.valid()) ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+  ::flock(fd_.get(), LOCK_EX | LOCK_NB);
 }
 
 Temporary::~Temporary() {
   if (!name_.empty()) ::unlinkat(directory_, name_.c_str(), 0);
 }
 
-bool Temporary::putInPlaceOf(std::string_view file, const std::string& entry) {
-  requireSynced(file, fd_.get());
+bool Temporary::putInPlaceOf(std::string_view file, const std::string& entry, unsigned flags) {
+  requireSynced(calls_, file, fd_.get());
   if (name_.empty()) giveName(file);
-  if (::renameat(directory_, name_.c_str(), directory_, entry.c_str()) != 0) {
+  if (calls_.rename(directory_, name_.c_str(), entry.c_str(), flags) != 0) {
     const int error = errno;
     if (error == EPERM || error == EACCES || error == EBUSY) return false;
     throw Failure(Operation::Write, file, error);
   }
   name_.clear();
-  fd_.close(file);
-  // The rename has happened whatever the flush says; some file systems refuse it, and a
-  // directory that cannot be read cannot be flushed.
-  const FileDescriptor listing(::openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing.valid()) syncFully(listing.get());
+  // The file may read as the new bytes from now on, but they last only once the directory's
+  // entries are flushed too: until then the save is not done.
+  if (const int error = flushEntries()) {
+    throw Failure(Operation::Write, file, Cause::NotConfirmed,
+                  std::string("the file system did not confirm the change (") +
+                      std::strerror(error) + "): the file may hold the old text or the new");
+  }
   return true;
+}
+
+int Temporary::flushEntries() {
+  if (entries_.valid()) {
+    const int error = syncFully(calls_, entries_.get());
+    // A file system that offers no flush of a directory on its own flushes it with the rest.
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  }
+  return calls_.syncfs(fd_.get()) == 0 ? 0 : errno;
 }
 
 void Temporary::giveName(std::string_view file) {
