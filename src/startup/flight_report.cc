@@ -27,6 +27,7 @@ struct AreaReading {
   bool lineFeedOnly = false;
   bool textAfter = false;         // more than blanks and line ends after the 19th field
   int fieldsAfter = 0;
+  std::string unreadable;  // why a file that opens does not read, if it does not
 };
 
 // None when the file cannot be opened. A file that opens but does not read holds no field.
@@ -36,7 +37,9 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
     bytes = disk.read(fileName);
   } catch (const Failure& failure) {
     if (failure.operation() == Operation::Open) return std::nullopt;
-    return AreaReading{};
+    AreaReading unread;
+    unread.unreadable = failure.reason();
+    return unread;
   }
   AreaReading area;
   area.lineFeedOnly = linesEndInLineFeedOnly(bytes);
@@ -140,6 +143,10 @@ void checkArea(const Disk& disk, Problems& problems, int area) {
   const std::optional<AreaReading> reading = readArea(disk, file);
   if (!reading) {
     problems.add(file, "missing, or not a file that can be read");
+    return;
+  }
+  if (!reading->unreadable.empty()) {
+    problems.add(file, "does not read: " + reading->unreadable);
     return;
   }
   const int count = static_cast<int>(reading->fields.size());

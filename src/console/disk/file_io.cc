@@ -30,9 +30,23 @@ FileDescriptor openRegularFile(std::string_view name, off_t& size) {
   return fd;
 }
 
+namespace {
+
+// The size, where known, and the limit, for --check and the line on stderr.
+[[noreturn]] void failTooLarge(std::string_view name, std::optional<off_t> size) {
+  const std::string limit = std::to_string(Disk::kReadLimit);
+  throw Failure(Operation::Read, name, Cause::FileTooLarge,
+                "the file is too large: " +
+                    (size ? std::to_string(*size) + " bytes, more than the " + limit + " (256 MiB)"
+                          : "it grew past the " + limit + " bytes (256 MiB)") +
+                    " that a file may hold to be read");
+}
+
+}  // namespace
+
 std::string readAll(std::string_view name, int fd, off_t size) {
   constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);
-  if (size > Disk::kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+  if (size > Disk::kReadLimit) failTooLarge(name, size);
   try {
     // One byte of room beyond the expected size: a read that does not fill the buffer has
     // met the end of the regular file.
@@ -40,7 +54,7 @@ std::string readAll(std::string_view name, int fd, off_t size) {
     std::size_t filled = 0;
     for (;;) {
       if (filled == bytes.size()) {
-        if (filled > kLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+        if (filled > kLimit) failTooLarge(name, std::nullopt);
         bytes.resize(std::min(bytes.size() * 2, kLimit + 1));
       }
       const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
