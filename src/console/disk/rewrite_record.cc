@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::size_t kNumberSize = 8;
 
+}  // namespace
+
 std::uint64_t checksum(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (const char byte : bytes) {
@@ -14,6 +16,8 @@ std::uint64_t checksum(std::string_view bytes) {
   }
   return hash;
 }
+
+namespace {
 
 void appendNumber(std::string& to, std::uint64_t value) {
   for (std::size_t i = 0; i < kNumberSize; ++i) to.push_back(static_cast<char>(value >> (8 * i)));

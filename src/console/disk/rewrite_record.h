@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace modemenu::diskio {
 
 constexpr std::string_view kRecordBegins = "\x1a" "MODEMENU REWRITE BEGINS\r\n";
 constexpr std::string_view kRecordEnds = "\r\nMODEMENU REWRITE DONE\x1a";
+
+// FNV-1a of `bytes`: the record's checksum.
+std::uint64_t checksum(std::string_view bytes);
 
 // The record written at offset `oldSize` of a file whose new bytes are `bytes`.
 std::string recordOf(std::string_view bytes, std::size_t oldSize);

@@ -8,6 +8,12 @@
 
 namespace modemenu::diskio {
 
+// A name for a temporary file: ".modemenu-", twelve random letters or digits, a dot and a
+// mark of four computed from them, so that a later save can tell it from a user's file.
+std::string temporaryName();
+// Whether `name` has that exact form, its mark right.
+bool isTemporaryName(std::string_view name);
+
 // A file about to replace the target, in the target's directory: unnamed where the file
 // system offers such files, so that nothing of it outlives the program; otherwise under a
 // name that a later save recognises while its lock is free. It is locked while it lives.
