@@ -65,8 +65,8 @@ std::string readAll(std::string_view name, int fd, off_t size) {
       if (filled < bytes.size()) break;
     }
     bytes.resize(filled);
-    if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
-      return std::string(*recorded);
+    if (const std::string_view reads = bytesReadFrom(bytes); reads.size() != bytes.size()) {
+      return std::string(reads);
     }
     return bytes;
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "console/disk/rewrite_record.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace modemenu::diskio {
 namespace {
@@ -42,6 +43,8 @@ std::string recordOf(std::string_view bytes, std::size_t oldSize) {
   return record.append(kRecordEnds);
 }
 
+namespace {
+
 // The bytes that a complete record at the end of `file` holds, if it ends in one.
 std::optional<std::string_view> recordedBytes(std::string_view file) {
   const std::size_t trailer = 2 * kNumberSize + kRecordEnds.size();
@@ -58,6 +61,12 @@ std::optional<std::string_view> recordedBytes(std::string_view file) {
     return std::nullopt;
   }
   return bytes;
+}
+
+}  // namespace
+
+std::string_view bytesReadFrom(std::string_view file) {
+  return recordedBytes(file).value_or(file);
 }
 
 }  // namespace modemenu::diskio

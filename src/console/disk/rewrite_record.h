@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ std::uint64_t checksum(std::string_view bytes);
 // The record written at offset `oldSize` of a file whose new bytes are `bytes`.
 std::string recordOf(std::string_view bytes, std::size_t oldSize);
 
-// The bytes that a complete record at the end of `file` holds, if it ends in one.
-std::optional<std::string_view> recordedBytes(std::string_view file);
+// What a file of these bytes reads as: the bytes its complete record holds, else itself.
+std::string_view bytesReadFrom(std::string_view file);
 
 }  // namespace modemenu::diskio
