@@ -197,11 +197,13 @@ const Fault kFaults[] = {
      .titleOutcome = Outcome::Unsaved,
      .entryOutcome = Outcome::Unsaved,
      .cause = kReadOnlyDisk},
+    // Planted once the area is loaded: the save refuses to follow it, and so does the main
+    // menu's read after the report.
     {.name = "LinkPlantedByAnotherUser",
      .needs = kNeedsRoot,
-     .beforeStart = [](const fs::path& flight) { plantLink(flight, kArea); },
-     .titleOutcome = Outcome::Unsaved,
-     .entryOutcome = Outcome::Unsaved,
+     .beforeSave = [](const fs::path& flight) { plantLink(flight, kArea); },
+     .titleOutcome = Outcome::UnsavedThenMissingArea,
+     .entryOutcome = Outcome::UnsavedThenMissingArea,
      .cause = kPlantedLink},
     {.name = "AreaFileRemoved",
      .beforeSave = [](const fs::path& flight) { fs::remove(flight / kArea); },

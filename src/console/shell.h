@@ -38,4 +38,9 @@ void runShellCommand(ShellHost& host, std::string_view commandLine);
 // directory so named (without regard to case), else one on PATH. None when neither exists.
 std::optional<std::string> findProgram(std::string_view name);
 
+// Whether `program`, as findProgram gives it, may be run: one of the current directory only
+// where it (and a link to it) belongs to the running user, to root or to the directory's
+// owner, so that no other user of a shared directory can plant a program that runs as you.
+bool mayRun(const std::string& program);
+
 }  // namespace modemenu

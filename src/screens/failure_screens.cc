@@ -71,6 +71,7 @@ std::string_view unwrittenCause(const std::optional<Failure>& failure) {
     case Cause::SeveralNamesMatch:
     case Cause::NotAFile:
     case Cause::FileReplaced:
+    case Cause::ProgramNotTrusted:
     case Cause::CommandTooLong:
     case Cause::OutOfRange: return kOther;
   }

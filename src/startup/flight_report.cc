@@ -36,7 +36,10 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
   try {
     bytes = disk.read(fileName);
   } catch (const Failure& failure) {
-    if (failure.operation() == Operation::Open) return std::nullopt;
+    // A link not followed is named so, rather than taken for a missing file.
+    if (failure.operation() == Operation::Open && failure.cause() != Cause::LinkNotTrusted) {
+      return std::nullopt;
+    }
     AreaReading unread;
     unread.unreadable = failure.reason();
     return unread;
@@ -56,15 +59,21 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
   return area;
 }
 
+// The failure that `run` ends in, if it does not get through.
+template <typename Step>
+std::optional<Failure> failureOf(Step run) {
+  try {
+    run();
+    return std::nullopt;
+  } catch (const Failure& failure) {
+    return failure;
+  }
+}
+
 // Whether `run` gets through without a failure.
 template <typename Step>
 bool succeeds(Step run) {
-  try {
-    run();
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
+  return !failureOf(run);
 }
 
 bool opens(const Disk& disk, std::string_view fileName) {
@@ -213,6 +222,11 @@ void checkHost(Problems& problems, int version) {
     problems.add(onDisk, whyHostIsNotFound(onDisk));
     return;
   }
+  if (!mayRun(*program)) {
+    const Failure refused(Operation::Run, host, Cause::ProgramNotTrusted);
+    problems.add(spelledOnDisk(host), "the host cannot be started: " + refused.reason());
+    return;
+  }
   if (const std::optional<std::string> why = whyProgramCannotStart(*program)) {
     const bool here = program->starts_with("./");
     const std::string which = here ? "the host" : "the host " + *program;
@@ -269,8 +283,10 @@ int listFlightDirectory(std::string& out, std::string& err) {
   for (int area = 1; area <= kAreaCount; ++area) {
     const std::string file = submenuFileName(area);
     Submenu submenu;
-    if (!succeeds([&] { submenu = readSubmenu(disk, file); })) {
-      err += "modemenu: " + file + " does not read whole; see 'modemenu --check'\n";
+    if (const std::optional<Failure> failure = failureOf([&] { submenu = readSubmenu(disk, file); })) {
+      err += "modemenu: " + file + " does not read whole" +
+             (failure->cause() == Cause::LinkNotTrusted ? ": " + failure->reason() : "") +
+             "; see 'modemenu --check'\n";
       ++unreadable;
       continue;
     }

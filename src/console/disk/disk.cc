@@ -1,6 +1,7 @@
 #include "console/disk/disk.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,18 +116,27 @@ WriteTarget Disk::targetForWriting(std::string_view name) const {
   return target;
 }
 
+void Disk::writeNew(const WriteTarget& target, std::string_view bytes, unsigned flags) const {
+  const std::string_view name = target.name();
+  Temporary temporary(*calls_, target.directory_, firstSaveIn(target.directory_));
+  if (!temporary.made()) throw Failure(Operation::Write, name, temporary.error());
+  if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
+  writeAllAt(*calls_, name, temporary.fd(), bytes, 0);
+  if (!temporary.putInPlaceOf(name, target.entry_, flags)) {
+    throw Failure(Operation::Write, name, EACCES);
+  }
+}
+
+void Disk::create(const WriteTarget& target, std::string_view bytes) const {
+  if (target.exists_) throw Failure(Operation::Write, target.name(), EEXIST);
+  writeNew(target, bytes, RENAME_NOREPLACE);
+}
+
 void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   const std::string_view name = target.name();
-  if (!target.exists_) {
-    // Whatever another copy put at the entry meanwhile is replaced; the rename never follows
-    // a link there.
-    Temporary temporary(*calls_, target.directory_, firstSaveIn(target.directory_));
-    if (!temporary.made()) throw Failure(Operation::Write, name, temporary.error());
-    if (::fchmod(temporary.fd(), creationMode()) != 0) throw Failure(Operation::Write, name, errno);
-    writeAllAt(*calls_, name, temporary.fd(), bytes, 0);
-    if (!temporary.putInPlaceOf(name, target.entry_)) throw Failure(Operation::Write, name, EACCES);
-    return;
-  }
+  // Whatever another copy put at the entry of a new file meanwhile is replaced; the rename
+  // never follows a link there.
+  if (!target.exists_) return writeNew(target, bytes, 0);
   // Opened for reading too where it may be, to see an unfinished earlier rewrite.
   FileDescriptor old;
   try {
@@ -151,6 +161,21 @@ void Disk::replace(const WriteTarget& target, std::string_view bytes) const {
   const std::size_t size =
       finishEarlierRewrite(*calls_, old, name, static_cast<std::size_t>(status.st_size));
   rewriteInPlace(*calls_, old, name, bytes, size);
+}
+
+void enterDirectory(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  Resolver resolver(path);
+  Place place = resolver.placeOf(path);
+  if (!place.status) {
+    if (::mkdirat(place.directory.get(), place.entry.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw Failure(Operation::Write, path, errno);
+    }
+    place = resolver.placeOf(path);
+  }
+  if (!place.status) throw Failure(Operation::Open, path, ENOENT);
+  if (!S_ISDIR(place.status->st_mode)) throw Failure(Operation::Open, path, ENOTDIR);
+  if (::fchdir(place.object.get()) != 0) throw Failure(Operation::Open, path, errno);
 }
 
 bool Disk::firstSaveIn(int directory) const {

@@ -47,6 +47,11 @@ class WriteTarget {
   bool locked_ = false;   // a save holds that file's lock: no other copy replaces it
 };
 
+// Makes `path` the current directory, made first where it is missing; each link on the way
+// is followed only as the link rule allows. A failure names `path`: Operation::Write where
+// it could not be made, Operation::Open where it could not be entered.
+void enterDirectory(std::string path);
+
 // The files of the current directory, each read or replaced whole in one call. Every
 // failure throws Failure, naming the operation, the file as it was named and the reason.
 //
@@ -89,6 +94,9 @@ class Disk {
   // Fails, writing nothing, when a link or something other than a file is at the entry now,
   // or, under a SaveLock, another file than the one locked.
   void replace(const WriteTarget& target, std::string_view bytes) const;
+  // Creates `target`, which must not exist, with `bytes`, by the same steps as a replace;
+  // fails with EEXIST, writing nothing, where a file has come to its entry since.
+  void create(const WriteTarget& target, std::string_view bytes) const;
 
   // While it lives, the reads of this disk are one group, as the main menu's seven titles
   // are: they share one wait of a second at most for locks held elsewhere, after which they
@@ -139,6 +147,8 @@ class Disk {
   // removes the temporary files that copies which are gone left there: a directory of
   // many thousands of mode files takes a while to read.
   bool firstSaveIn(int directory) const;
+  // A new file at `target` through a temporary file renamed with `flags`.
+  void writeNew(const WriteTarget& target, std::string_view bytes, unsigned flags) const;
 
   bool saving_ = false;  // a SaveLock of this disk is in force
   // While a ReadGroup is in force: when its reads stop waiting for locks.

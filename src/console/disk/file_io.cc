@@ -9,19 +9,45 @@
 
 #include "console/disk/disk.h"
 #include "console/disk/names.h"
+#include "console/disk/resolver.h"
 #include "console/disk/rewrite_record.h"
 
 namespace modemenu::diskio {
 
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+
+// The file that the link `entry` of the current directory leads to, opened for reading where
+// the link rule lets it be followed.
+int openThroughLink(std::string_view name, const std::string& entry) {
+  FileDescriptor here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!here.valid()) throw Failure(Operation::Open, name, errno);
+  const Place place = Resolver(name).follow(std::move(here), entry);
+  if (!place.status) throw Failure(Operation::Open, name, ENOENT);
+  if (!S_ISREG(place.status->st_mode)) throw Failure(Operation::Open, name, Cause::NotAFile);
+  FileDescriptor fd(::openat(place.directory.get(), place.entry.c_str(), kReadFlags));
+  if (!fd.valid()) throw Failure(Operation::Open, name, errno);
+  if (!sameFile(statusOf(name, Operation::Open, fd.get()), *place.status)) {
+    throw Failure(Operation::Open, name, Cause::FileReplaced);
+  }
+  return fd.release();
+}
+
+}  // namespace
+
 FileDescriptor openRegularFile(std::string_view name, off_t& size) {
   requireValidName(Operation::Open, name);
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  int opened = ::open(std::string(name).c_str(), kFlags);
+  std::string entry(name);
+  // A file that is no link opens at once, with no descriptor beyond its own.
+  int opened = ::open(entry.c_str(), kReadFlags);
   if (opened < 0 && errno == ENOENT) {
-    const std::optional<std::string> entry = resolveName(Operation::Open, name);
-    if (!entry) throw Failure(Operation::Open, name, ENOENT);
-    opened = ::open(entry->c_str(), kFlags);
+    const std::optional<std::string> found = resolveName(Operation::Open, name);
+    if (!found) throw Failure(Operation::Open, name, ENOENT);
+    entry = *found;
+    opened = ::open(entry.c_str(), kReadFlags);
   }
+  if (opened < 0 && errno == ELOOP) opened = openThroughLink(name, entry);
   FileDescriptor fd(opened);
   if (!fd.valid()) throw Failure(Operation::Open, name, errno);
   const struct stat status = statusOf(name, Operation::Open, fd.get());

@@ -12,7 +12,8 @@ namespace modemenu::diskio {
 
 // A descriptor of the regular file `name` stands for, opened for reading without blocking
 // on a pipe or device; `size` is set to its length. The exact name is tried first by opening
-// it; the directory is read only when no entry has it.
+// it; the directory is read only when no entry has it. A link is followed only as the link
+// rule allows (see Resolver), as a write follows it.
 FileDescriptor openRegularFile(std::string_view name, off_t& size);
 
 // The whole file behind `fd` from its start, `size` bytes long when opened, in one buffer

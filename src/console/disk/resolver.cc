@@ -36,6 +36,14 @@ Place Resolver::follow(FileDescriptor directory, std::string entry) {
   return end;
 }
 
+Place Resolver::placeOf(const std::string& path) {
+  if (path.empty()) fail(ENOENT);
+  FileDescriptor here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!here.valid()) fail(errno);
+  auto [holder, last] = walk(std::move(here), path);
+  return follow(std::move(holder), std::move(last));
+}
+
 void Resolver::fail(int error) const { throw Failure(Operation::Open, name_, error); }
 
 std::string Resolver::linkText(int link) const {
