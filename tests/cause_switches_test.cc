@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 // The build's command for `source`, from its compile_commands.json, as a shell runs it.
 std::string compileCommandFor(const fs::path& source) {
-  const std::string commands = test::readFile(fs::path(MODEMENU_BUILD_DIR) / "compile_commands.json");
+  const std::string commands =
+      test::readFile(fs::path(MODEMENU_BUILD_DIR) / "compile_commands.json");
   const std::regex entry("\"command\": \"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"file\": \"" +
                          source.string() + "\"");
   std::smatch match;

@@ -93,7 +93,9 @@ int RecordingCalls::fsync(int fd) {
     flush([](const Call& call) { return call.kind == Kind::Rename; });
   } else {
     if (!record({Kind::SyncFile, status.st_ino, 0, {}, {}})) return -1;
-    flush([&](const Call& call) { return call.kind != Kind::Rename && call.file == status.st_ino; });
+    flush([&](const Call& call) {
+      return call.kind != Kind::Rename && call.file == status.st_ino;
+    });
   }
   return ::fsync(fd);
 }

@@ -283,7 +283,8 @@ int listFlightDirectory(std::string& out, std::string& err) {
   for (int area = 1; area <= kAreaCount; ++area) {
     const std::string file = submenuFileName(area);
     Submenu submenu;
-    if (const std::optional<Failure> failure = failureOf([&] { submenu = readSubmenu(disk, file); })) {
+    const std::optional<Failure> failure = failureOf([&] { submenu = readSubmenu(disk, file); });
+    if (failure) {
       err += "modemenu: " + file + " does not read whole" +
              (failure->cause() == Cause::LinkNotTrusted ? ": " + failure->reason() : "") +
              "; see 'modemenu --check'\n";
