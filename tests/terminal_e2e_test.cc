@@ -373,19 +373,26 @@ struct CursorCase {
   const char* name;
   const char* term;
   std::string f1;  // what its F1 sends, where it is not xterm's
+  std::string reset;  // what gives its cursor's shape back at the end; none where it is never set
+  bool hidesCursor = true;
 };
 
 void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalE2eLineEntryCursor : public ::testing::TestWithParam<CursorCase> {};
 
-// rxvt-unicode's entry names no cursor shapes, but the emulator takes xterm's.
+// An underline in overwrite mode and a block in insert mode, where the shape is given back
+// at the end: by the entry's Se, else by CSI 0 SP q where that is the user's own shape.
+// rxvt-unicode's entry names no shapes, and there CSI 0 SP q means a blinking block, so its
+// cursor keeps the user's shape throughout.
 TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   const CursorCase& c = GetParam();
+  const bool shapes = !c.reset.empty();
+  const int overwrite = shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK;
   Flight flight;
   auto pty = &flight.start({}, {{"TERM", c.term}});
   openTitleEntry(*pty, c.f1);
-  EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(pty->cursorShape(), overwrite);
   // No mouse reports in line entry: there the mouse selects text, and GNU screen passes a
   // lone Esc at once only while no report can follow it.
   EXPECT_TRUE(pty->waitUntil([&] { return !pty->mouseReporting(); }));
@@ -393,18 +400,25 @@ TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
   EXPECT_TRUE(pty->cursorVisible());
   press(*pty, VTERM_KEY_HOME);  // back to overwrite mode
-  ASSERT_TRUE(
-      pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == overwrite; }));
   pty->sendKeys("T\r");
   waitForMainMenu(*pty);
-  EXPECT_FALSE(pty->cursorVisible());
+  EXPECT_EQ(pty->cursorVisible(), !c.hidesCursor);
   EXPECT_TRUE(pty->waitUntil([&] { return pty->mouseReporting(); }));
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(endsWithStatusZero(*pty));
+  const std::string& sent = pty->received();
+  const std::size_t lastShape = sent.rfind(" q");
+  ASSERT_EQ(lastShape != std::string::npos, shapes);
+  if (shapes) EXPECT_EQ(sent.substr(lastShape - 3, 5), c.reset) << "the last shape sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eLineEntryCursor,
-                         ::testing::Values(CursorCase{"Xterm", "xterm-256color", ""},
-                                           CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eLineEntryCursor,
+    ::testing::Values(CursorCase{"XtermBySe", "xterm-256color", "", "\x1b[2 q"},
+                      CursorCase{"XtermColorWithoutSe", "xterm-color", "", "\x1b[0 q", false},
+                      CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Every end gives the terminal back ---
 

@@ -167,32 +167,6 @@ std::size_t store(std::array<char, N>& into, const std::string& bytes) {
   return length;
 }
 
-// The bytes that turn the terminal's mouse reporting on or off: the description's own
-// string, else xterm's; none where the terminal reports no mouse.
-std::string mouseReporting(const terminfo::Capabilities& caps, bool on) {
-  if (caps.kmous.empty()) return {};
-  const std::string format = caps.XM.empty() ? "\033[?1000%?%p1%{1}%=%th%el%;" : caps.XM;
-  return terminfo::filledIn(format, on ? 1 : 0);
-}
-
-std::string terminalType() {
-  const char* name = std::getenv("TERM");
-  return name ? name : "";
-}
-
-// Whether the terminal type names an emulator that draws the bright colours of SGR 90-97
-// and 100-107 and takes the cursor's shape from CSI Ps SP q whatever its terminfo entry
-// says: those of the xterm family, and the multiplexers that pass both on. (Resizing the
-// window is another matter, which fewer of them do: window_size.)
-bool takesXtermColoursAndCursors(std::string_view type) {
-  const std::string_view base = type.substr(0, type.find('-'));
-  for (std::string_view name : {"xterm", "rxvt", "urxvt", "st", "mlterm", "putty", "konsole",
-                                "gnome", "vte", "tmux", "screen"}) {
-    if (base == name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // The locale's own name says its character set, so it is read from the name, without
@@ -224,31 +198,22 @@ TerminalOwner::TerminalOwner() {
     throw std::runtime_error("standard input is not a terminal");
   }
   if (!isatty(p.output)) throw std::runtime_error("standard output is not a terminal");
-  const std::string type = terminalType();
-  if (type.empty()) throw std::runtime_error("TERM is not set");
-  if (!terminfo::load(type)) {
-    throw std::runtime_error("unknown terminal type \"" + type + "\"");
+  const TerminalIdentity identity = TerminalIdentity::fromEnvironment();
+  if (identity.term.empty()) throw std::runtime_error("TERM is not set");
+  if (!terminfo::load(identity.term)) {
+    throw std::runtime_error("unknown terminal type \"" + identity.term + "\"");
   }
   terminfo::lookUp(caps_);
+  features_ = featuresOf(identity, caps_);
   // The character set is all the program takes from the locale.
   utf8_ = utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  const bool settableColours = (!caps_.setaf.empty() && !caps_.setab.empty()) ||
-                               (!caps_.setf.empty() && !caps_.setb.empty());
-  const bool xterm = takesXtermColoursAndCursors(type);
-  if (settableColours && caps_.colors >= 8) colours_ = caps_.colors >= 16 || xterm ? 16 : 8;
   hasAlternateScreen_ = !caps_.smcup.empty();
-  mouseOn_ = mouseReporting(caps_, true);
-  mouseOff_ = mouseReporting(caps_, false);
-  cursorStyle_ = caps_.Ss;
-  std::string resetCursorStyle = caps_.Se;
-  if (cursorStyle_.empty() && xterm) {
-    cursorStyle_ = "\x1b[%p1%d q";
-    resetCursorStyle = "\x1b[0 q";  // the user's own shape
-  }
+  mouseOn_ = terminfo::filledIn(features_.mouseReporting, 1);
+  mouseOff_ = terminfo::filledIn(features_.mouseReporting, 0);
 
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
-  p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
+  p.resetCursorStyleLength = store(p.resetCursorStyle, features_.cursorShapeReset);
   std::string giveBack = mouseOff_;
   for (const std::string* each : {&caps_.sgr0, &caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) {
     giveBack += *each;
@@ -261,7 +226,7 @@ TerminalOwner::TerminalOwner() {
   install(SIGWINCH, noteResize);
   if (inForeground()) {
     takeOver();
-    askForRoom(type);
+    askForRoom();
   } else {
     size_ = readSize();
   }
@@ -310,9 +275,9 @@ void TerminalOwner::setCursor(CursorShape shape) {
     queue(caps_.civis);
     return;
   }
-  if (!cursorStyle_.empty()) {
+  if (!features_.cursorShape.empty()) {
     // Blinking block or blinking underline, like the PC's cursor.
-    queue(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
+    queue(terminfo::filledIn(features_.cursorShape, shape == CursorShape::Block ? 1 : 3));
     prepared.cursorStyled = 1;
     queue(caps_.cnorm);
     return;
@@ -411,8 +376,7 @@ void TerminalOwner::takeOver() {
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
   const terminfo::Capabilities& c = caps_;
-  // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
-  const bool ecma48 = c.cup.starts_with("\x1b[");
+  const bool ecma48 = features_.ecma48Modes;
   std::string bytes;
   for (const std::string* each : {&c.smcup, &c.enacs, &c.rmacs}) bytes += *each;
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
@@ -429,8 +393,8 @@ std::string TerminalOwner::takeOverBytes() const {
 }
 
 // A window too small for the picture is asked once for room, where the terminal can do it.
-void TerminalOwner::askForRoom(const std::string& terminalType) {
-  if (!window_size::understood(terminalType)) return;
+void TerminalOwner::askForRoom() {
+  if (!features_.resizesWindow) return;
   const Size found = size_;
   const std::optional<Size> asked = window_size::roomFor(found, {kRows, kColumns});
   if (!asked) return;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "console/terminal/terminal_features.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/window_size.h"
 
@@ -44,9 +45,8 @@ class TerminalOwner {
   const terminfo::Capabilities& capabilities() const { return caps_; }
   bool hasAlternateScreen() const { return hasAlternateScreen_; }
   bool utf8() const { return utf8_; }
-  // 0 (none), 8 or 16; 16 also for an entry of 8 in the xterm family, whose emulators all
-  // draw the bright ones (SGR 90-97 and 100-107).
-  int colours() const { return colours_; }
+  // What this terminal does beyond its description, chosen once.
+  const TerminalFeatures& features() const { return features_; }
 
   // Sends bytes to the terminal, whole, after those queued (a take-over's set-up goes with
   // the first picture after it). A suspend is only ever carried out in `attend`, never in
@@ -90,11 +90,10 @@ class TerminalOwner {
   void giveBack();
   void suspend();
   std::string takeOverBytes() const;
-  void askForRoom(const std::string& terminalType);
+  void askForRoom();
 
   bool hasAlternateScreen_ = false;
   bool utf8_ = true;
-  int colours_ = 0;
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
   bool foregroundWhenLent_ = false;
@@ -102,12 +101,12 @@ class TerminalOwner {
   bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
   terminfo::Capabilities caps_;
+  TerminalFeatures features_;
   Size size_;
   std::string unsent_;
   std::string mouseOn_;
   std::string mouseOff_;
   bool mouseWanted_ = false;
-  std::string cursorStyle_;  // Ss, the cursor-shape capability; xterm's for its family
   std::optional<CursorShape> cursorShown_;
 };
 

@@ -79,9 +79,10 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
   look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
 }
 
-// The painter's strings from the terminal's description; for `colours` beyond the entry's
-// (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
-TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int colours) {
+// The painter's strings from the terminal's description; for bright colours beyond the
+// entry's, SGR 30-37 and 90-97, 40-47 and 100-107.
+TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalFeatures& f,
+                                bool utf8) {
   TerminalStrings t;
   t.cursorAddress = c.cup;
   t.cursorHome = c.home;
@@ -110,7 +111,7 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
     t.background = c.setb;
     t.swappedColours = true;
   }
-  if (colours == 16 && c.colors < 16) {
+  if (f.brightBySgr) {
     t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
     t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
     t.swappedColours = false;
@@ -121,7 +122,7 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.wrapOn = c.smam;
   t.autoWrap = c.am;
   t.deferredWrap = c.xenl;
-  t.erasesInColour = c.bce;
+  t.erasesInColour = f.erasesInColour;
   t.utf8 = utf8;
   return t;
 }
@@ -149,7 +150,7 @@ int bytesWithin(int fd, int timeoutMs) {
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
+      painter_(terminalStrings(owner_.capabilities(), owner_.features(), owner_.utf8())),
       canHideCursor_(!owner_.capabilities().civis.empty()) {
   const std::string& lineDrawingSet = owner_.capabilities().acsc;
   for (int byte = 0; byte < 256; ++byte) {
@@ -251,13 +252,13 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
   const int bg = cell.bg & 7;
   Rendition rendition;
   rendition.blink = cell.fg >= 16;
-  if (owner_.colours() == 0) {
+  if (owner_.features().colours == 0) {
     rendition.reverse = bg != 0;  // a light background is shown reversed
     return rendition;
   }
   rendition.fg = kTerminalColour[fg & 7];
   if (fg >= 8) {
-    if (owner_.colours() == 16) {
+    if (owner_.features().colours == 16) {
       rendition.fg = static_cast<std::int8_t>(rendition.fg + 8);
     } else {
       rendition.bold = true;
@@ -270,7 +271,7 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
 // Around the picture and under the size notice: grey on black where there is colour.
 TerminalCell TtyTerminal::blankLook() const {
   TerminalCell look;
-  if (owner_.colours() != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
+  if (owner_.features().colours != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
   return look;
 }
 
