@@ -191,6 +191,11 @@ void PtyProgram::resizeProgramOnly(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);  // the program hears of it by SIGWINCH
 }
 
+void PtyProgram::closeMaster() {
+  close(master_);
+  master_ = -1;
+}
+
 std::optional<int> PtyProgram::exitStatus() {
   int status;
   if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;

@@ -65,6 +65,9 @@ class PtyProgram {
   CellLook cell(int row, int column) const;
   void resize(int rows, int columns);
   void resizeProgramOnly(int rows, int columns);
+  // Closes the terminal's master, as an emulator whose window is closed does: the program's
+  // end hangs up. Nothing is read or sent after it.
+  void closeMaster();
 
   // The waitpid status once the program has ended; checks without waiting.
   std::optional<int> exitStatus();

@@ -410,7 +410,9 @@ TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   const std::string& sent = pty->received();
   const std::size_t lastShape = sent.rfind(" q");
   ASSERT_EQ(lastShape != std::string::npos, shapes);
-  if (shapes) EXPECT_EQ(sent.substr(lastShape - 3, 5), c.reset) << "the last shape sent";
+  if (shapes) {
+    EXPECT_EQ(sent.substr(lastShape - 3, 5), c.reset) << "the last shape sent";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -494,15 +496,88 @@ std::string signalName(int sig) {
   return sigabbrev_np(sig);
 }
 
-// SIGXFSZ stays ignored and SIGKILL cannot be caught; every other signal that ends a
-// process, real-time ones included, is here.
+// SIGXFSZ stays ignored and SIGKILL cannot be caught; SIGHUP says the terminal went away
+// (TerminalE2eClosed); every other signal that ends a process, real-time ones included, is
+// here.
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
+                         ::testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
                                            SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
                                            SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
                                            SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN,
                                            SIGRTMIN + 5, SIGRTMAX),
                          [](const auto& info) { return signalName(info.param); });
+
+// --- A terminal that is not the controlling one, and one that goes away ---
+
+// As `su user -c` or `setsid` start it: the terminal is there, job control is not.
+TEST(TerminalE2eNoControllingTerminal, TheMenuRunsAndCtrlZDoesNothing) {
+  Flight flight;
+  auto pty = &flight.startProgram("/bin/sh", {"-c", "setsid -w " + kMenu}, {});
+  waitForMainMenu(*pty);
+  expectTakenOver(*pty);
+  pty->sendKeys("\x1a");  // Ctrl-Z
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  expectTerminalGivenBack(*pty);
+}
+
+struct ClosedCase {
+  const char* name;
+  std::string command;  // for sh -c; the menu's standard error goes to err.txt
+  std::function<void(PtyScreen&)> close;
+  enum { Direct, StatusNoted, InTheBackground } how = Direct;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eClosed : public ::testing::TestWithParam<ClosedCase> {};
+
+// Whatever tells it (a hang-up, a keyboard that reads no more), the program ends with
+// status 1 and says why; it never outlives its terminal, in the foreground or not.
+TEST_P(TerminalE2eClosed, TheProgramEndsWithStatusOneAndSaysWhy) {
+  const ClosedCase& c = GetParam();
+  Flight flight;
+  auto pty = &flight.startProgram("/bin/sh", {"-c", c.command}, {{"PS1", "$ "}});
+  if (c.how == ClosedCase::InTheBackground) {
+    ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+    pty->sendKeys(kMenu + " 2>err.txt &\r");
+    pty->settle();
+  } else {
+    waitForMainMenu(*pty);
+  }
+  c.close(*pty);
+  auto hasLine = [&](const char* file, const std::string& line) {
+    return pty->waitUntil([&] { return flight.dir.exists(file) && flight.dir.read(file) == line; });
+  };
+  EXPECT_TRUE(hasLine("err.txt", "modemenu: the terminal was closed\n"));
+  if (c.how == ClosedCase::StatusNoted) {
+    EXPECT_TRUE(hasLine("status.txt", "1\n"));
+  }
+  if (c.how == ClosedCase::Direct) {
+    EXPECT_TRUE(endsWithStatus(*pty, 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eClosed,
+    ::testing::Values(
+        ClosedCase{"WindowClosed", "exec " + kMenu + " 2>err.txt",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }},
+        ClosedCase{"HangUpFromOutside", "exec " + kMenu + " 2>err.txt",
+                   [](PtyScreen& pty) { pty.signal(SIGHUP); }},
+        // No hang-up signal reaches a program outside the terminal's session: its
+        // keyboard tells it, and the sh around it ignores the hang-up to note the status.
+        ClosedCase{"WindowClosedWithoutControllingTerminal",
+                   "trap '' HUP; setsid -w " + kMenu + " 2>err.txt; echo $? >status.txt",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }, ClosedCase::StatusNoted},
+        // Started as `modemenu &` by an interactive shell: in the background it draws
+        // nothing, but a closed window still ends it.
+        ClosedCase{"WindowClosedInTheBackground", "exec /bin/sh -i",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }, ClosedCase::InTheBackground}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A signal ignored when the program starts (as nohup ignores SIGHUP) stays ignored.
 TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {

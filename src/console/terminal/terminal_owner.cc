@@ -96,6 +96,15 @@ void giveBackAndDie(int sig) {
   raiseUnblocked(sig);
 }
 
+// The terminal hung up (or someone said it did): the program cannot go on without it.
+void endOnHangUp(int) {
+  giveBackPrepared();
+  for (std::string_view part : {std::string_view("modemenu: "), kTerminalClosed, std::string_view("\n")}) {
+    writeAll(STDERR_FILENO, part);
+  }
+  _exit(1);
+}
+
 void wake() {
   const int savedErrno = errno;
   const std::uint64_t one = 1;
@@ -128,7 +137,8 @@ void setDisposition(int sig, void (*disposition)(int), struct sigaction* previou
 
 void install(int sig, void (*handler)(int)) { setDisposition(sig, handler); }
 
-// Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back.
+// Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back;
+// a hang-up then ends the program with status 1, as a terminal that went away does.
 // Nothing else runs during the give-back, so it is whole; SIGSEGV and SIGBUS may come from
 // an overflowed stack, so every handler runs on the alternate one. Each is set in one call,
 // which also tells what was there: an ignored signal gets its SIG_IGN back, and since all
@@ -142,10 +152,10 @@ void installFatalHandlers() {
   stack.ss_size = sizeof alternateStack;
   sigaltstack(&stack, nullptr);
   struct sigaction action{};
-  action.sa_handler = giveBackAndDie;
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;
   for (int sig : fatalSignals()) {
+    action.sa_handler = sig == SIGHUP ? endOnHangUp : giveBackAndDie;
     struct sigaction found{};
     if (sigaction(sig, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
       sigaction(sig, &found, nullptr);
@@ -211,6 +221,9 @@ TerminalOwner::TerminalOwner() {
   mouseOn_ = terminfo::filledIn(features_.mouseReporting, 1);
   mouseOff_ = terminfo::filledIn(features_.mouseReporting, 0);
 
+  // Only on its controlling terminal has the program job control: a foreground to wait
+  // for and a suspend key.
+  jobControl_ = tcgetsid(p.input) == getsid(0);
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
   p.resetCursorStyleLength = store(p.resetCursorStyle, features_.cursorShapeReset);
@@ -296,7 +309,9 @@ void TerminalOwner::beep() { write(caps_.bel); }
 int TerminalOwner::keyboard() const { return prepared.input; }
 int TerminalOwner::wakeUp() const { return prepared.wakeUp; }
 
-bool TerminalOwner::inForeground() const { return tcgetpgrp(prepared.input) == getpgrp(); }
+bool TerminalOwner::inForeground() const {
+  return !jobControl_ || tcgetpgrp(prepared.input) == getpgrp();
+}
 
 TerminalOwner::Change TerminalOwner::attend() {
   Prepared& p = prepared;
@@ -359,6 +374,8 @@ void TerminalOwner::takeOver() {
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  // Ctrl-Z would stop the foreground of another session's terminal.
+  if (!jobControl_) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
   size_ = readSize();
   // Sent with the first picture, in one write.
@@ -407,6 +424,7 @@ void TerminalOwner::askForRoom() {
 // The foreground is taken back unless job control moved it (the job was stopped and
 // continued meanwhile) and the group that holds it still has a process in it.
 void TerminalOwner::reclaimForeground(bool continuedWhileLent) {
+  if (!jobControl_) return;
   const pid_t holder = tcgetpgrp(prepared.input);
   if (holder == getpgrp()) return;
   const bool holderGone = holder <= 0 || (kill(-holder, 0) != 0 && errno == ESRCH);

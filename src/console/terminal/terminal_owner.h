@@ -11,6 +11,10 @@
 
 namespace modemenu {
 
+// Why the program ends, with status 1, when its terminal goes away: a hang-up, or a
+// keyboard that can give no more keys.
+inline constexpr std::string_view kTerminalClosed = "the terminal was closed";
+
 // Whether the locale the environment names for the character set (LC_ALL, else LC_CTYPE,
 // else LANG, each where set and not empty) uses UTF-8: its name's part after the dot.
 bool utf8Locale(const char* all, const char* ctype, const char* lang);
@@ -94,6 +98,7 @@ class TerminalOwner {
 
   bool hasAlternateScreen_ = false;
   bool utf8_ = true;
+  bool jobControl_ = true;  // the terminal is the controlling one, with a foreground
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
   bool foregroundWhenLent_ = false;

@@ -127,16 +127,19 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalF
   return t;
 }
 
-constexpr int kInputEnded = -1;
-constexpr int kLookFailed = -2;
+constexpr int kLookFailed = -1;
 
-// The bytes the keyboard has waiting, after poll's answer `revents` for it, or kInputEnded
-// where it can never give a key again: hung up, or "readable" with nothing to read (its end).
+// The terminal went away: the program ends (main reports it once the terminal is given back).
+[[noreturn]] void terminalClosed() { throw std::runtime_error(std::string(kTerminalClosed)); }
+
+// The bytes the keyboard has waiting, after poll's answer `revents` for it. A keyboard that
+// can never give a key again (hung up, or "readable" with nothing to read: its end) ends the
+// program.
 int waitingBytes(int fd, short revents) {
-  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return kInputEnded;
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) terminalClosed();
   if (!(revents & POLLIN)) return 0;
   int pending = 0;
-  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) return kInputEnded;
+  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) terminalClosed();
   return pending;
 }
 
@@ -283,18 +286,20 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
-// One look, waiting up to `timeoutMs`, at the keyboard (while the terminal is the
-// program's) and at the wake-up, which is dealt with; in the background, whether the
-// program is in the foreground again. The bytes the keyboard has waiting, kInputEnded or
+// One look, waiting up to `timeoutMs`, at the keyboard and at the wake-up, which is dealt
+// with; in the background the keyboard is only watched for a hang-up, and the look tells
+// whether the program is in the foreground again. The bytes the keyboard has waiting, or
 // kLookFailed.
 int TtyTerminal::look(int timeoutMs) {
   const bool owned = owner_.owns();
-  pollfd fds[] = {{owned ? owner_.keyboard() : -1, POLLIN, 0}, {owner_.wakeUp(), POLLIN, 0}};
+  pollfd fds[] = {{owner_.keyboard(), static_cast<short>(owned ? POLLIN : 0), 0},
+                  {owner_.wakeUp(), POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
   if (ready < 0 && errno != EINTR) return kLookFailed;
+  const int pending = ready > 0 ? waitingBytes(owner_.keyboard(), fds[0].revents) : 0;
   if (!owned || (ready > 0 && (fds[1].revents & POLLIN))) attend();
-  if (ready <= 0 || !owned || !owner_.owns()) return 0;
-  return waitingBytes(owner_.keyboard(), fds[0].revents);
+  if (!owned || !owner_.owns()) return 0;
+  return pending;
 }
 
 bool TtyTerminal::takeKey(InputQueue& inputs) {
@@ -325,7 +330,8 @@ bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
     char byte;
     const ssize_t n = read(keyboard, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n == 0 || (n < 0 && errno == EIO)) terminalClosed();
+    if (n < 0) break;
     --pending;
     readSome = true;
     decoder_.decode(std::string_view(&byte, 1), decoded);
@@ -378,11 +384,6 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       timeoutMs = kForegroundCheckMs;
     }
     const int pending = look(timeoutMs);
-    if (pending == kInputEnded) {
-      // The keyboard is gone: end as a hang-up does.
-      raise(SIGHUP);
-      return;
-    }
     if (pending == kLookFailed) return;
     takeOneMore(inputs, waiting, pending);
     if (deadline && inputs.size() == waiting && Clock::now() >= *deadline) return;
