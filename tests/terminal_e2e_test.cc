@@ -257,16 +257,21 @@ TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
-// Alt with a digit as xterm sends it by default, the digit with its eighth bit set, is that
-// function key on the screens it drives.
-TEST(TerminalE2eKeys, EightBitAltDigitsChooseAreas) {
+// "°" and "²" are characters of their own keys on German and French keyboards, not F10 and
+// F2 (though xterm sends them for Alt-0 and Alt-2 by default): the main menu ignores them.
+// Alt with a digit sent as Esc and the digit is the function key.
+TEST(TerminalE2eKeys, EightBitDigitsAreCharactersAndEscDigitsAreAltDigits) {
   Flight flight;
   auto pty = &flight.start();
   waitForMainMenu(*pty);
-  pty->sendKeys("\u00b3");  // Alt-3
+  pty->sendKeys("\u00b0\u00b2\u00b3");
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR") << pty->screenText();
+  pty->sendKeys("\x1b" "3");  // Alt-3
   ASSERT_TRUE(pty->waitForText("F10:  RETURN TO MAIN MENU")) << pty->screenText();
   EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 3");
-  pty->sendKeys("\u00b0");  // Alt-0: F10
+  pty->sendKeys("\x1b" "0");  // Alt-0: F10
   waitForMainMenu(*pty);
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));

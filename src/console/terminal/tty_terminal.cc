@@ -318,7 +318,6 @@ bool TtyTerminal::takeKey(InputQueue& inputs) {
 // reader of its terminal while it is in the foreground.
 bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
   const int keyboard = owner_.keyboard();
-  decoder_.takeMetaDigitsAsAlt(menuKeyWait());
   auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
   bool readSome = false;
   while (nothingYet()) {
