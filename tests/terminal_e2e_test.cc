@@ -660,6 +660,31 @@ TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   expectTerminalGivenBack(*pty);
 }
 
+// F1 F2 typed during a flight, and left unread by the host, fly nothing once the menu is
+// back; keys typed after that are the menu's.
+TEST(TerminalE2eHost, KeysTheHostDidNotReadStartNoOtherFlight) {
+  Flight flight(Flight::Hosts::StandIns);
+  flight.dir.write("hold", "");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("flown"); }));
+  pty->sendFunctionKey(1);
+  pty->sendFunctionKey(2);
+  flight.dir.write("go", "");
+  ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, kMainMenuEnd); }));
+  pty->settle();
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR") << pty->screenText();
+  EXPECT_EQ(flight.dir.read("flown"), "FS4\n");
+  pty->sendFunctionKey(1);
+  ASSERT_TRUE(pty->waitForText("AREA 1")) << pty->screenText();
+  pty->sendFunctionKey(10);
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_EQ(flight.dir.read("flown"), "FS4\n");
+}
+
 // --- Terminal size ---
 
 // The notice as the terminal shows it, its rows run together: a narrow terminal wraps it.

@@ -377,6 +377,9 @@ void TerminalOwner::takeOver() {
   // Ctrl-Z would stop the foreground of another session's terminal.
   if (!jobControl_) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
+  // Keys typed while a command ran and left unread by it were the command's: none of them
+  // may start another on a screen.
+  if (commandRan_) tcflush(p.input, TCIFLUSH);
   size_ = readSize();
   // Sent with the first picture, in one write.
   queue(takeOverBytes());
