@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -772,6 +773,7 @@ struct WindowCase {
   std::string asked;      // the request sent at the start, if any
   std::string givenBack;  // the request sent at the end, if any
   bool byTerm = false;    // ended by SIGTERM from outside, else by F10
+  Environment emulator = {};  // the variables the emulator sets
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -781,7 +783,9 @@ class TerminalE2eWindow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
   const WindowCase& c = GetParam();
   Flight flight;
-  auto pty = &flight.start({}, {{"TERM", c.term}}, c.rows, c.columns);
+  Environment environment = c.emulator;
+  environment["TERM"] = c.term;
+  auto pty = &flight.start({}, environment, c.rows, c.columns);
   if (c.resizeTo) {
     ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
     pty->resize(c.resizeTo->first, c.resizeTo->second);
@@ -830,9 +834,35 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"EndedBySignal", "xterm-256color", 24, 80, {{25, 80}}, "\x1b[8;25;80t",
                    "\x1b[8;24;80t", true},
         WindowCase{"LargeEnough", "xterm-256color", 25, 80, std::nullopt, "", ""},
-        // Outside the xterm family the request would be noise.
-        WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""}),
+        // Where the window does not resize the request would be noise.
+        WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""},
+        // konsole takes the request for 25 rows but its window stays 24 high.
+        WindowCase{"Konsole", "xterm-256color", 24, 80, {{25, 80}}, "", "", false,
+                   {{"KONSOLE_VERSION", "230805"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window that says it is 0 x 0 is drawn for its entry's size, but asked for nothing: the
+// give-back would give it a size it never had.
+TEST(TerminalE2eSize, AWindowOfNoSizeGetsNoWindowRequest) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = kMenu;
+  options.directory = flight.dir.path();
+  options.rows = 24;  // the entry's own size, which the program takes for the window's
+  options.inChild = [] {
+    const winsize none{};
+    ioctl(STDIN_FILENO, TIOCSWINSZ, &none);
+  };
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.rowsRunTogether().find("(it is 80 x 24)") !=
+                                         std::string::npos; }))
+      << pty.screenText();
+  pty.resize(25, 80);
+  waitForMainMenu(pty);
+  pty.sendFunctionKey(10);
+  ASSERT_TRUE(endsWithStatusZero(pty));
+  EXPECT_EQ(windowSizeRequests(pty.received()), std::vector<std::string>{});
+}
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   Flight flight;

@@ -29,7 +29,8 @@ Screen launch(Session& s) {
   const WriteTarget selection = s.disk.targetForWriting(selectionFileName(s.settings.simulatorVersion));
   showLoadingScreen(s);
   s.disk.replace(selection, selectionLine(w.selectedMode));
-  s.route = Screen{modeMissingRoute};
+  // The mode file is there: a host that cannot be started is no missing mode.
+  s.route = Screen{generalErrorRoute};
   return startHost(s);
 }
 

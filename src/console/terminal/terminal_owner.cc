@@ -258,11 +258,17 @@ TerminalOwner::~TerminalOwner() {
   }
 }
 
-TerminalOwner::Size TerminalOwner::readSize() const {
+// The size the window says it has; none where it says 0 x 0 (or nothing).
+std::optional<TerminalOwner::Size> TerminalOwner::windowSize() const {
   winsize size{};
   if (ioctl(prepared.output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    return {size.ws_row, size.ws_col};
+    return Size{size.ws_row, size.ws_col};
   }
+  return std::nullopt;
+}
+
+TerminalOwner::Size TerminalOwner::readSize() const {
+  if (const std::optional<Size> size = windowSize()) return *size;
   return {std::max(caps_.defaultLines, 1), std::max(caps_.defaultColumns, 1)};
 }
 
@@ -412,13 +418,15 @@ std::string TerminalOwner::takeOverBytes() const {
   return bytes;
 }
 
-// A window too small for the picture is asked once for room, where the terminal can do it.
+// A window too small for the picture is asked once for room, where the terminal can do it;
+// one that tells no size of its own is not, as the give-back would give it a size it never
+// had.
 void TerminalOwner::askForRoom() {
-  if (!features_.resizesWindow) return;
-  const Size found = size_;
-  const std::optional<Size> asked = window_size::roomFor(found, {kRows, kColumns});
+  const std::optional<Size> found = windowSize();
+  if (!features_.resizesWindow || !found) return;
+  const std::optional<Size> asked = window_size::roomFor(*found, {kRows, kColumns});
   if (!asked) return;
-  window_size::remember(found, *asked);
+  window_size::remember(*found, *asked);
   write(window_size::request(*asked));
 }
 

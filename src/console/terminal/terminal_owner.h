@@ -87,6 +87,7 @@ class TerminalOwner {
   void endWith(std::string_view text) { lastWords_ = text; }
 
  private:
+  std::optional<Size> windowSize() const;
   Size readSize() const;
   bool inForeground() const;
   void reclaimForeground(bool continuedWhileLent);
