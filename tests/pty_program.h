@@ -29,6 +29,9 @@ class PtyProgram {
     // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 and no
     // NO_COLOR unless given here); a value of nullopt removes the variable.
     std::map<std::string, std::optional<std::string>> environment;
+    // Whether the emulator keeps an alternate screen, or ignores the switch as GNU screen
+    // does with its altscreen off.
+    bool alternateScreen = true;
     // Run in the child just before the program starts, the terminal already its own.
     std::function<void()> inChild;
   };

@@ -1331,6 +1331,29 @@ TEST(TerminalE2eLastScreen, F10WithoutAnAlternateScreenLeavesItClear) {
   expectTerminalGivenBack(*pty);
 }
 
+// A terminal that ignores the switch to the alternate screen (GNU screen's default): the
+// shell gets an empty screen in the terminal's own colours, the cursor at its top.
+TEST(TerminalE2eLastScreen, F10WhereTheAlternateScreenIsIgnoredLeavesItClearInItsColours) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = kMenu;
+  options.directory = flight.dir.path();
+  options.alternateScreen = false;
+  PtyScreen pty(options);
+  waitForMainMenu(pty);
+  EXPECT_EQ(pty.cell(1, 1).bg, ansi::Black);
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(pty));
+  EXPECT_EQ(pty.screenText().find_first_not_of(" \n"), std::string::npos) << pty.screenText();
+  for (int row = 1; row <= pty.rows(); ++row) {
+    for (int column = 1; column <= pty.columns(); ++column) {
+      ASSERT_EQ(pty.cell(row, column).bg, std::nullopt) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(pty.cursorPosition(), std::make_pair(1, 1));
+  expectTerminalGivenBack(pty);
+}
+
 TEST(TerminalE2eLastScreen, BreakStaysInSightWithOrWithoutAnAlternateScreen) {
   for (const char* term : {"xterm-256color", "linux"}) {
     SCOPED_TRACE(term);

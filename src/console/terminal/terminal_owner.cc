@@ -227,10 +227,11 @@ TerminalOwner::TerminalOwner() {
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
   p.resetCursorStyleLength = store(p.resetCursorStyle, features_.cursorShapeReset);
-  std::string giveBack = mouseOff_;
-  for (const std::string* each : {&caps_.sgr0, &caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) {
-    giveBack += *each;
-  }
+  std::string giveBack = mouseOff_ + caps_.sgr0;
+  // Where the terminal ignores the alternate screen (GNU screen's altscreen off), the shell
+  // gets a clear screen in its own colours rather than the menu's black one.
+  if (hasAlternateScreen_) giveBack += caps_.clear;
+  for (const std::string* each : {&caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) giveBack += *each;
   p.giveBackLength = store(p.giveBack, giveBack);
   p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
