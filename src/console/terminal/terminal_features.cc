@@ -106,7 +106,6 @@ TerminalIdentity TerminalIdentity::fromEnvironment() {
   id.vteVersion = variableSet("VTE_VERSION");
   id.mlterm = variableSet("MLTERM");
   id.tmux = variableSet("TMUX");
-  id.termProgram = variable("TERM_PROGRAM");
   id.termProgramVersion = variable("TERM_PROGRAM_VERSION");
   return id;
 }

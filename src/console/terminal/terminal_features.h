@@ -34,7 +34,6 @@ struct TerminalIdentity {
   bool vteVersion = false;         // VTE_VERSION
   bool mlterm = false;             // MLTERM
   bool tmux = false;               // TMUX
-  std::string termProgram;         // TERM_PROGRAM
   std::string termProgramVersion;  // TERM_PROGRAM_VERSION
 
   // The identity that the process's environment gives.

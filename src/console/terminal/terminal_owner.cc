@@ -99,9 +99,9 @@ void giveBackAndDie(int sig) {
 // The terminal hung up (or someone said it did): the program cannot go on without it.
 void endOnHangUp(int) {
   giveBackPrepared();
-  for (std::string_view part : {std::string_view("modemenu: "), kTerminalClosed, std::string_view("\n")}) {
-    writeAll(STDERR_FILENO, part);
-  }
+  window_size::giveBack(prepared.output);
+  using namespace std::string_view_literals;
+  for (std::string_view part : {"modemenu: "sv, kTerminalClosed, "\n"sv}) writeAll(STDERR_FILENO, part);
   _exit(1);
 }
 
