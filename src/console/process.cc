@@ -190,7 +190,8 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
   return kNotForHere;
 }
 
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
+                        int* exitStatus) {
   // Everything the child needs is made before the fork, so that it allocates nothing.
   std::vector<char*> args = execArguments(argv);
   const std::vector<std::string> shellArgv = shellWords(path, argv);
@@ -218,6 +219,7 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (exitStatus) *exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return got == static_cast<ssize_t>(sizeof error) ? ProgramRun::NotExecutable : ProgramRun::Ran;
 }
 
