@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n"
                    "SUBMENU7.DAT: entry 8 (F8): the mode file CASTLE.MOD is missing\n",
                    ""},
-        OptionCase{"ListTheDemo", {MODEMENU_SOURCE_DIR "/demo", "--list"}, 0,
+        OptionCase{"ListTheDemo", {"--list", MODEMENU_SOURCE_DIR "/demo"}, 0,
                    "1\tTRAINING CIRCUITS\tF1\tCIRCUIT\tCIRCUIT PRACTICE AT MEADOW FIELD", ""},
         // After "--" a word that starts with "-" is the start-up word: the menu is asked
         // for, and there is no terminal for it.

@@ -11,6 +11,7 @@
 #include "console/failure.h"
 #include "console/process.h"
 #include "console/shell.h"
+#include "console/text.h"
 #include "menufiles/fields.h"
 #include "menufiles/host.h"
 #include "menufiles/mode_file.h"
@@ -256,6 +257,22 @@ int checkFlightDirectory(std::string& out) {
   return problems.count();
 }
 
+namespace {
+
+// An entry as a line of --list: area number, area title, key, mode file name, description,
+// and whether the mode file exists ("deleted" for a deleted entry, whose marker names none).
+std::string listedEntry(const Disk& disk, int area, const Submenu& submenu, int key) {
+  const ModeEntry& entry = submenu.entries[key - 1];
+  const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
+                             : modeFileExists(disk, entry.modeFileName) ? "yes"
+                                                                         : "no";
+  return std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" + std::to_string(key) +
+         '\t' + listedField(entry.modeFileName) + '\t' + listedField(entry.description) + '\t' +
+         exists + '\n';
+}
+
+}  // namespace
+
 int listFlightDirectory(std::string& out, std::string& err) {
   const Disk disk;
   int unreadable = 0;
@@ -267,18 +284,35 @@ int listFlightDirectory(std::string& out, std::string& err) {
       ++unreadable;
       continue;
     }
-    for (int k = 1; k <= kEntryCount; ++k) {
-      const ModeEntry& entry = submenu.entries[k - 1];
-      // A deleted entry's marker names no mode file; the last field says so.
-      const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
-                                 : modeFileExists(disk, entry.modeFileName) ? "yes"
-                                                                             : "no";
-      out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
-             std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
-             listedField(entry.description) + '\t' + exists + '\n';
-    }
+    for (int k = 1; k <= kEntryCount; ++k) out += listedEntry(disk, area, submenu, k);
   }
   return unreadable;
+}
+
+int printLastSelection(int simulatorVersion, std::string& out, std::string& err) {
+  const Disk disk;
+  const std::string selection = selectionFileName(simulatorVersion);
+  if (!opens(disk, selection)) {
+    err += "modemenu: no " + selection + " here, so no mode is selected\n";
+    return 1;
+  }
+  const std::optional<std::string> mode = selectedMode(disk, selection);
+  if (!mode) {
+    err += "modemenu: " + selection + " names no mode\n";
+    return 1;
+  }
+  out += listedField(*mode) + '\n';
+  // An area that does not read is passed over: --check tells of it.
+  for (int area = 1; area <= kAreaCount; ++area) {
+    Submenu submenu;
+    if (!succeeds([&] { submenu = readSubmenu(disk, submenuFileName(area)); })) continue;
+    for (int k = 1; k <= kEntryCount; ++k) {
+      if (sameIgnoringCase(submenu.entries[k - 1].modeFileName, *mode)) {
+        out += listedEntry(disk, area, submenu, k);
+      }
+    }
+  }
+  return 0;
 }
 
 std::string listedField(std::string_view bytes) {

@@ -21,6 +21,12 @@ int checkFlightDirectory(std::string& out);
 // how many such areas there are.
 int listFlightDirectory(std::string& out, std::string& err);
 
+// `modemenu --last`: appends to `out` the mode that F8 flies under host version
+// `simulatorVersion`, as its selection file names it, then each entry of the areas that
+// names that mode, as --list prints it. Where the selection file is missing or names no
+// mode, `err` gets one line and the result is 1; otherwise 0.
+int printLastSelection(int simulatorVersion, std::string& out, std::string& err);
+
 // Bytes from a menu file as one field of a line: tab, carriage return, line feed and
 // backslash as \t, \r, \n and \\, every other byte as its code page 437 character in UTF-8.
 std::string listedField(std::string_view bytes);
