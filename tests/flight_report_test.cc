@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -91,6 +92,23 @@ void setAreaField(const TempDir& dir, int field, const std::string& text) {
     (field % 2 == 1 ? entry.modeFileName : entry.description) = text;
   }
   dir.write("SUBMENU4.DAT", test::submenuBytes(submenu));
+}
+
+const std::string kCrLfHost =
+    "FS4: the host cannot be started: its first line ends in CR LF (sed -i 's/\\r$//' FS4)";
+
+// The ELF header of a program of `elfClass` (32 or 64 bits) for `machine`, little-endian,
+// and nothing after it.
+std::string elfHeader(unsigned char elfClass, std::uint16_t machine) {
+  std::string bytes(64, '\0');
+  bytes.replace(0, 4, "\x7f" "ELF");
+  bytes[EI_CLASS] = static_cast<char>(elfClass);
+  bytes[EI_DATA] = ELFDATA2LSB;
+  bytes[EI_VERSION] = EV_CURRENT;
+  bytes[16] = ET_EXEC;
+  bytes[18] = static_cast<char>(machine & 0xff);
+  bytes[19] = static_cast<char>(machine >> 8);
+  return bytes;
 }
 
 class FlightCheck : public ::testing::TestWithParam<Breakage> {};
@@ -190,7 +208,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "SUBMENU4.DAT: note: lines after the 19th are never read", 0},
         Breakage{"HostWithCrLfLineEnds",
                  [](const TempDir& d) { writeHost(d, "#!/bin/sh\r\nexit 0\r\n"); },
-                 "FS4: the host cannot be started: its first line ends in CR LF"},
+                 kCrLfHost},
+        // The interpreter is there: the carriage return spoils its option, or env's program.
+        Breakage{"HostWithCrLfAfterAnOption",
+                 [](const TempDir& d) { writeHost(d, "#!/bin/sh -e\r\nexit 0\r\n"); },
+                 kCrLfHost},
+        Breakage{"HostWithCrLfAfterEnvsProgram",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env sh\r\nexit 0\r\n"); },
+                 kCrLfHost},
+        Breakage{"HostWhoseEnvFindsNoProgram",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env nosuchshell\nexit 0\n"); },
+                 "FS4: the host cannot be started: its interpreter env finds no program "
+                 "'nosuchshell' on PATH"},
+        Breakage{"HostWhoseEnvGetsTwoWordsAsOne",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env sh -e\nexit 0\n"); },
+                 "FS4: the host cannot be started: its interpreter env finds no program "
+                 "'sh -e' on PATH (env -S splits it into words)"},
+        Breakage{"HostForAnotherMachine",
+                 [](const TempDir& d) { writeHost(d, elfHeader(ELFCLASS32, EM_ARM)); },
+                 "FS4: the host cannot be started: it is a program for another kind of "
+                 "machine: 32-bit ARM"},
+        Breakage{"HostForAnotherMachineOfThisWordSize",
+                 [](const TempDir& d) { writeHost(d, elfHeader(ELFCLASS64, EM_RISCV)); },
+                 "FS4: the host cannot be started: it is a program for another kind of "
+                 "machine: 64-bit RISC-V"},
         Breakage{"HostWithAMissingInterpreter",
                  [](const TempDir& d) { writeHost(d, "#! /no/such/shell -e\nexit 0\n"); },
                  "FS4: the host cannot be started: its interpreter /no/such/shell is missing"},
@@ -239,8 +280,12 @@ TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToRep
 
   // A host that is a program of this machine, a text without "#!" that the shell runs, and
   // a script whose interpreter is found on its own path.
+  // env -S splitting its words, and a 32-bit x86 program, which may run beside this one's
+  // kind and is not looked into.
   for (const std::string& host : {test::readFile("/bin/true"), std::string("exit 0\n"),
-                                  std::string("#!/usr/bin/env sh\nexit 0\n")}) {
+                                  std::string("#!/usr/bin/env sh\nexit 0\n"),
+                                  std::string("#!/usr/bin/env -S sh -e\nexit 0\n"),
+                                  elfHeader(ELFCLASS32, EM_386)}) {
     dir.write("FS4", host);
     EXPECT_EQ(checkFlightDirectory(out), 0);
     EXPECT_EQ(out, "");
