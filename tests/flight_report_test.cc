@@ -111,6 +111,16 @@ std::string elfHeader(unsigned char elfClass, std::uint16_t machine) {
   return bytes;
 }
 
+std::string crLfMend(const std::string& file) { return " (sed -i 's/\\r*$/\\r/' " + file + ")"; }
+
+// The sample bytes of area `area` with line `line` (1..19, with its CR LF) replaced by `bytes`.
+std::string withLine(int area, int line, const std::string& bytes) {
+  std::string text = sampleAreaBytes(area);
+  std::size_t start = 0;
+  for (int n = 1; n < line; ++n) start = text.find("\r\n", start) + 2;
+  return text.replace(start, text.find("\r\n", start) + 2 - start, bytes);
+}
+
 class FlightCheck : public ::testing::TestWithParam<Breakage> {};
 
 TEST_P(FlightCheck, ReportsTheOneProblemOnALineOfItsOwnAndTouchesNothing) {
@@ -191,8 +201,44 @@ INSTANTIATE_TEST_SUITE_P(
                    std::erase(bytes, '\r');
                    d.write("SUBMENU4.DAT", bytes);
                  },
-                 "SUBMENU4.DAT: its lines end in LF only; area files need CR LF (it reads as 1 "
-                 "of 19 fields)"},
+                 "SUBMENU4.DAT: its lines end in LF only, where area files need CR LF, and it "
+                 "reads as 1 of 19 fields" + crLfMend("SUBMENU4.DAT")},
+        Breakage{"AreaWithOneLineEndingInLineFeedAlone",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 17, "DESCRIPTION 2_8\n")); },
+                 "SUBMENU2.DAT: line 17 ends in LF alone, not CR LF, so line 18 runs on into its "
+                 "field (it reads as 18 of 19 fields)" + crLfMend("SUBMENU2.DAT")},
+        // Line 20 was an extra line; joined to line 3, the fields read whole but wrong.
+        Breakage{"AreaWithAnExtraLineAndOneEndingInLineFeedAlone",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU2.DAT", withLine(2, 3, "DESCRIPTION 2_1\n") + "OLD\r\n");
+                 },
+                 "SUBMENU2.DAT: line 3 ends in LF alone, not CR LF, so line 4 runs on into its "
+                 "field (every later field moves)" + crLfMend("SUBMENU2.DAT")},
+        Breakage{"AreaWithAnInsertedLine",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "DESCRIPTION 2_2\r\nAN EXTRA LINE\r\n")); },
+                 "SUBMENU2.DAT: line 7 holds the mode file name A2_3 where entry 3's description "
+                 "belongs: a line above it was inserted, so every later field moved down one"},
+        Breakage{"AreaWithAnInsertedLineUnderTheTitle",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "AREA 2\r\n\r\n")); },
+                 "SUBMENU2.DAT: line 3 holds the mode file name A2_1 where entry 1's description "
+                 "belongs: a line above it was inserted, so every later field moved down one"},
+        Breakage{"AreaWithAMissingLine",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "")); },
+                 "SUBMENU2.DAT: line 5 holds the mode file name A2_3 where entry 2's description "
+                 "belongs: a line above it is missing, so every later field moved up one"},
+        Breakage{"AreaWithATitleBeginningWithAQuote",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "\"QUOTED\" AREA\r\n")); },
+                 "SUBMENU2.DAT: line 1 begins with a double quote, which runs its field on to the "
+                 "next one (every later field moves; a tab before the quote keeps it as text)"},
+        Breakage{"AreaWithADescriptionBeginningWithAnUnclosedQuote",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "\"TWO AND A HALF\r\n")); },
+                 "SUBMENU2.DAT: line 5 begins with a double quote, which runs its field on to the "
+                 "next one (it reads as 5 of 19 fields; a tab before the quote keeps it as text)"},
+        Breakage{"AreaInUtf8",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "VOLS D\xc3\x89T\xc3\x89\r\n")); },
+                 "SUBMENU2.DAT: line 1 is UTF-8, not code page 437: \"VOLS D\xc3\x89T\xc3\x89\" shows on "
+                 "the menu as \"VOLS D\u251c\u00ebT\u251c\u00eb\" (iconv -f UTF-8 -t CP437 SUBMENU2.DAT > "
+                 "SUBMENU2.DAT.NEW && mv SUBMENU2.DAT.NEW SUBMENU2.DAT)"},
         Breakage{"AreaWithABlankLineAfterItsLast",
                  [](const TempDir& d) { d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "\r\n"); },
                  "", 0},

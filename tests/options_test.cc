@@ -125,6 +125,33 @@ TEST(CommandLineOptions, CheckAndListExitWithZeroOrOne) {
   }
 }
 
+// The word before --check is the start-up word: the current directory is checked, and for
+// the version that the word chooses.
+TEST(CommandLineOptions, TheWordBeforeCheckChoosesTheVersionItChecks) {
+  test::TempDir dir;
+  test::writeSampleMenus(dir);
+  dir.write("FS4", "#!/bin/sh\n");
+  ::chmod((dir.path() / "FS4").c_str(), 0755);
+  for (int area = 1; area <= kAreaCount; ++area) {
+    for (const ModeEntry& entry : test::sampleSubmenu(area).entries) {
+      dir.write(entry.modeFileName + ".MOD", "mode");
+    }
+  }
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+  };
+  for (const Case& c : {Case{{"--check"}, 0, ""}, Case{{"M", "--check"}, 0, ""},
+                        Case{{"M3", "--check"}, 1, "FS3: the host is neither here nor on PATH\n"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::string out, err;
+    EXPECT_EQ(answerOption(readCommandLine(c.words), out, err), c.status);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, "");
+  }
+}
+
 TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   std::string out, err;
   answerOption(readCommandLine({"--help"}), out, err);

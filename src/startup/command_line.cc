@@ -63,7 +63,8 @@ Options (one of them at most; DIR may also follow as --check=DIR):
                  area file is there already
   --check [DIR]  report every problem the menu would meet in the flight
                  directory DIR (the current one by default), one a line,
-                 naming the file and the entry; exit 0 without problems, 1 with
+                 naming the file, the entry or the line, with the command that
+                 mends it where there is one; exit 0 without problems, 1 with
   --list [DIR]   print each entry of the seven areas as a line of fields parted
                  by tabs: area number, area title, key, mode file name,
                  description, and yes or no for whether the mode file exists
@@ -220,7 +221,10 @@ std::optional<int> answerOption(const CommandLine& line, std::string& out, std::
     case Request::Version: out += "modemenu " MODEMENU_VERSION "\n"; return 0;
     case Request::Check:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
-      return checkFlightDirectory(out) == 0 ? 0 : 1;
+      return checkFlightDirectory(out, line.word.empty() ? std::nullopt
+                                                         : std::optional(simulatorVersion(line))) == 0
+                 ? 0
+                 : 1;
     case Request::List:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
       return listFlightDirectory(out, err) == 0 ? 0 : 1;
