@@ -1,5 +1,6 @@
 #include "startup/flight_launch.h"
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string_view>
@@ -54,23 +55,36 @@ class CommandLineShellHost final : public ShellHost {
   int status_ = kNotFound;
 };
 
+// Where `choice` lies, for the start of a line about it: the area file and the entry, or
+// nothing for a mode named by itself.
+std::string placeOf(const FlightChoice& choice) {
+  if (choice.area == 0) return "";
+  const std::string key = std::to_string(choice.key);
+  return submenuFileName(choice.area) + ": entry " + key + " (F" + key + ")";
+}
+
 // The mode file name that `choice` names; none, with the reason in `err`, for an unused entry.
 std::optional<std::string> chosenMode(const Disk& disk, const FlightChoice& choice,
                                       std::string& err) {
   if (choice.area == 0) return choice.modeFileName;
-  const std::string file = submenuFileName(choice.area);
-  const ModeEntry entry = readSubmenu(disk, file).entries[choice.key - 1];
-  const std::string place = "modemenu: " + file + ": entry " + std::to_string(choice.key) +
-                            " (F" + std::to_string(choice.key) + ")";
+  const ModeEntry entry = readSubmenu(disk, submenuFileName(choice.area)).entries[choice.key - 1];
   if (entry.modeFileName == DELETED_MARKER) {
-    err += place + " is deleted\n";
+    err += "modemenu: " + placeOf(choice) + " is deleted\n";
     return std::nullopt;
   }
   if (entry.modeFileName.empty()) {
-    err += place + " names no mode\n";
+    err += "modemenu: " + placeOf(choice) + " names no mode\n";
     return std::nullopt;
   }
   return entry.modeFileName;
+}
+
+// The line for a mode file that does not open, in the words of --check where it is missing.
+std::string modeFileFailure(const FlightChoice& choice, const Failure& failure) {
+  const std::string place = placeOf(choice);
+  std::string line = "modemenu: " + (place.empty() ? "" : place + ": ");
+  if (failure.error() == ENOENT) return line + "the mode file " + failure.file() + " is missing\n";
+  return line + failure.what() + '\n';
 }
 
 }  // namespace
@@ -79,13 +93,17 @@ int flyFromCommandLine(const FlightChoice& choice, int simulatorVersion, std::st
   const Disk disk;
   const std::string command = hostCommand(simulatorVersion);
   CommandLineShellHost host(command, err);
+  bool testingModeFile = false;
   try {
     std::optional<std::string> mode = chosenMode(disk, choice, err);
     if (!mode) return 1;
-    prepareFlight(disk, simulatorVersion, *mode);
+    testingModeFile = true;
+    prepareFlight(disk, simulatorVersion, *mode,
+                  {.selectionFileNext = [&testingModeFile] { testingModeFile = false; }});
     runShellCommand(host, command);
   } catch (const Failure& failure) {
-    err += "modemenu: " + std::string(failure.what()) + '\n';
+    err += testingModeFile ? modeFileFailure(choice, failure)
+                           : "modemenu: " + std::string(failure.what()) + '\n';
     return 1;
   }
   return host.status();
