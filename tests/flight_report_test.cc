@@ -234,6 +234,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "\"TWO AND A HALF\r\n")); },
                  "SUBMENU2.DAT: line 5 begins with a double quote, which runs its field on to the "
                  "next one (it reads as 5 of 19 fields; a tab before the quote keeps it as text)"},
+        // As the editor writes a field that holds a line end: it reads back whole.
+        Breakage{"AreaWithAQuotedFieldOverTwoLines",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU2.DAT", withLine(2, 3, "\"PART ONE\r\nPART TWO\"\r\n"));
+                 },
+                 "", 0},
         Breakage{"AreaInUtf8",
                  [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "VOLS D\xc3\x89T\xc3\x89\r\n")); },
                  "SUBMENU2.DAT: line 1 is UTF-8, not code page 437: \"VOLS D\xc3\x89T\xc3\x89\" shows on "

@@ -265,7 +265,10 @@ bool checkLayout(const Disk& disk, Problems& problems, const std::string& file,
                            crLfMend(file));
     return true;
   }
-  if (const int line = reading.lines.leadingQuote) {
+  // A field that holds a line end is written in quotes over several lines, and reads back
+  // whole: only a file that does not is named for its quote.
+  const int quoteLine = count < kAreaFieldCount || reading.textAfter ? reading.lines.leadingQuote : 0;
+  if (const int line = quoteLine) {
     problems.add(file, "line " + std::to_string(line) +
                            " begins with a double quote, which runs its field on to the next "
                            "one (" + readsAs + "; a tab before the quote keeps it as text)");
