@@ -156,19 +156,23 @@ std::optional<std::string> whyInterpreterFails(const std::string& path, std::str
 // The kinds of machine a program may be made for, by the number its ELF header gives.
 struct MachineName {
   int machine;
-  const char* name;  // without the word size where the number serves both
+  const char* name;
+  bool withWordSize;  // the number serves both word sizes, which the name then adds
 };
 constexpr MachineName kMachineNames[] = {
-    {EM_386, "32-bit x86"},          {EM_X86_64, "64-bit x86 (x86-64)"},
-    {EM_ARM, "32-bit ARM"},          {EM_AARCH64, "64-bit ARM (AArch64)"},
-    {EM_PPC, "32-bit PowerPC"},      {EM_PPC64, "64-bit PowerPC"},
-    {EM_SPARC, "32-bit SPARC"},      {EM_SPARCV9, "64-bit SPARC"},
-    {EM_S390, "IBM Z (s390)"},       {EM_MIPS, "MIPS"},
-    {EM_RISCV, "RISC-V"},            {EM_LOONGARCH, "LoongArch"},
-    {EM_IA_64, "Itanium"},           {EM_68K, "Motorola 68000"},
-    {EM_SH, "SuperH"},               {EM_PARISC, "PA-RISC"},
-    {EM_ALPHA, "Alpha"},
+    {EM_386, "32-bit x86", false},       {EM_X86_64, "64-bit x86 (x86-64)", false},
+    {EM_ARM, "32-bit ARM", false},       {EM_AARCH64, "64-bit ARM (AArch64)", false},
+    {EM_PPC, "32-bit PowerPC", false},   {EM_PPC64, "64-bit PowerPC", false},
+    {EM_SPARC, "32-bit SPARC", false},   {EM_SPARCV9, "64-bit SPARC", false},
+    {EM_S390, "IBM Z (s390)", false},    {EM_MIPS, "MIPS", true},
+    {EM_RISCV, "RISC-V", true},          {EM_LOONGARCH, "LoongArch", true},
+    {EM_IA_64, "Itanium", false},        {EM_68K, "Motorola 68000", false},
+    {EM_SH, "SuperH", false},            {EM_PARISC, "PA-RISC", true},
+    {EM_ALPHA, "Alpha", false},
 };
+// The header's bytes up to the end of its machine field, which lies at the same place
+// whatever the word size.
+constexpr std::size_t kMachineFieldEnd = 20;
 
 // The 32-bit kind that a machine of each 64-bit kind may run beside its own.
 constexpr std::pair<int, int> kCompanions[] = {
@@ -177,15 +181,13 @@ constexpr std::pair<int, int> kCompanions[] = {
 std::string machineName(int machine, unsigned char elfClass) {
   for (const MachineName& known : kMachineNames) {
     if (known.machine != machine) continue;
-    const std::string_view name = known.name;
-    if (name.find("-bit") != std::string_view::npos || machine == EM_S390) return known.name;
-    return (elfClass == ELFCLASS64 ? "64-bit " : "32-bit ") + std::string(name);
+    if (!known.withWordSize) return known.name;
+    return (elfClass == ELFCLASS64 ? "64-bit " : "32-bit ") + std::string(known.name);
   }
   return "machine number " + std::to_string(machine);
 }
 
-// The machine field of an ELF header, read in the file's own byte order; it lies at the same
-// place whatever the word size.
+// The machine field of an ELF header, read in the file's own byte order.
 int elfMachine(const std::string& start) {
   const auto first = static_cast<unsigned char>(start[18]);
   const auto second = static_cast<unsigned char>(start[19]);
@@ -211,7 +213,7 @@ std::optional<ElfW(Ehdr)> ownHeader() {
 std::optional<std::string> whyElfFails(const std::string& path, const std::string& start,
                                        off_t size) {
   const std::optional<ElfW(Ehdr)> own = ownHeader();
-  if (!own || start.size() < 20) return kNotForHere;
+  if (!own || start.size() < kMachineFieldEnd) return kNotForHere;
   const int machine = elfMachine(start);
   if (machine != own->e_machine && !runsBeside(own->e_machine, machine)) {
     return "it is a program for another kind of machine: " +
