@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "test_support.h"
 
 namespace modemenu {
 namespace {
@@ -66,6 +70,33 @@ TEST(TerminalFeatures, TheFamilyComesFromTermThenTheEmulatorsOwnVariable) {
   for (const Case& c : cases) {
     EXPECT_EQ(familyOf(c.id), c.family) << c.what;
   }
+}
+
+TEST(TerminalFeatures, TheIdentityIsReadFromTheVariablesTheTerminalsSet) {
+  struct Case {
+    const char* variable;
+    bool TerminalIdentity::*flag;
+  };
+  const Case cases[] = {{"XTERM_VERSION", &TerminalIdentity::xtermVersion},
+                        {"KONSOLE_VERSION", &TerminalIdentity::konsoleVersion},
+                        {"VTE_VERSION", &TerminalIdentity::vteVersion},
+                        {"MLTERM", &TerminalIdentity::mlterm},
+                        {"TMUX", &TerminalIdentity::tmux}};
+  // An empty variable counts as none, whatever the tests' own terminal set.
+  std::vector<std::unique_ptr<test::ScopedVariable>> emptied;
+  for (const Case& c : cases) {
+    emptied.push_back(std::make_unique<test::ScopedVariable>(c.variable, ""));
+  }
+  test::ScopedVariable term("TERM", "xterm-256color");
+  test::ScopedVariable version("TERM_PROGRAM_VERSION", "3.3a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    EXPECT_FALSE(TerminalIdentity::fromEnvironment().*c.flag);
+    test::ScopedVariable set(c.variable, "1");
+    EXPECT_TRUE(TerminalIdentity::fromEnvironment().*c.flag);
+  }
+  EXPECT_EQ(TerminalIdentity::fromEnvironment().term, "xterm-256color");
+  EXPECT_EQ(TerminalIdentity::fromEnvironment().termProgramVersion, "3.3a");
 }
 
 TEST(TerminalFeatures, EachFamilyOnAPlainEntryOfEightColours) {
