@@ -535,6 +535,7 @@ struct ClosedCase {
   std::string command;  // for sh -c; the menu's standard error goes to err.txt
   std::function<void(PtyScreen&)> close;
   enum { Direct, StatusNoted, InTheBackground } how = Direct;
+  bool terminalStays = false;  // only a signal said it went away: it is given back as found
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
@@ -565,6 +566,7 @@ TEST_P(TerminalE2eClosed, TheProgramEndsWithStatusOneAndSaysWhy) {
   if (c.how == ClosedCase::Direct) {
     EXPECT_TRUE(endsWithStatus(*pty, 1));
   }
+  if (c.terminalStays) expectTerminalGivenBack(*pty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -573,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedCase{"WindowClosed", "exec " + kMenu + " 2>err.txt",
                    [](PtyScreen& pty) { pty.closeTerminal(); }},
         ClosedCase{"HangUpFromOutside", "exec " + kMenu + " 2>err.txt",
-                   [](PtyScreen& pty) { pty.signal(SIGHUP); }},
+                   [](PtyScreen& pty) { pty.signal(SIGHUP); }, ClosedCase::Direct, true},
         // No hang-up signal reaches a program outside the terminal's session: its
         // keyboard tells it, and the sh around it ignores the hang-up to note the status.
         ClosedCase{"WindowClosedWithoutControllingTerminal",
