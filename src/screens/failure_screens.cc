@@ -37,9 +37,11 @@ std::string endingReport(const std::optional<Failure>& failure) {
   std::string report = "modemenu: ";
   if (!failure) return report.append("the menu could not go on").append(kCheckTellsMore);
   if (!failure->file().empty()) report.append(failure->file()).append(": ");
-  // What stopped a host from starting (no process, no memory) is nothing --check can see.
+  // What stopped a host from starting (no process, no memory) is nothing --check can see;
+  // a host here that is not run because of its owner it tells of.
   if (failure->operation() == Operation::Run) {
-    return report + "could not be started: " + failure->reason();
+    report += "could not be started: " + failure->reason();
+    return failure->cause() == Cause::ProgramNotTrusted ? report.append(kCheckTellsMore) : report;
   }
   report += failure->error() == ENOENT ? "missing" : failure->reason();
   return report.append(kCheckTellsMore);
