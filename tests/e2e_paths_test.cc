@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -145,14 +144,7 @@ TEST_F(E2ePaths, HostThatCannotBeStartedEndsWithStatusOneAndNamesIt) {
     GTEST_SKIP() << "running as another user with a process limit needs root";
   }
   flight.writeHost("echo flown > flown\n");
-  fs::permissions(dir.path(), fs::perms::all);
-  std::vector<std::string> command = test::menuAsNobody(dir.path());
-  command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
-  // A leak check at the end would need a thread, which the limit refuses too.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
-  flight.startProgram(command.front(), {command.begin() + 1, command.end()},
-                      {{"ASAN_OPTIONS", noLeakCheck}});
+  flight.startWithNoProcessToSpare();
   ASSERT_TRUE(showsMainMenu());
   pty->sendFunctionKey(8);
   ASSERT_TRUE(shows(15, 25, "HIT ANY KEY TO RETURN TO DOS"));
