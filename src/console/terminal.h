@@ -69,12 +69,17 @@ class Terminal {
   // entry, a pause, "any key") ever sees one; and only then is Alt with a digit that the
   // terminal sends as an 8-bit meta character that Alt key, elsewhere the character.
   void setMenuKeyWait(bool waiting) { menuKeyWait_ = waiting; }
+  // Whether the console collects a line of text (readLine): a backend that reads whole
+  // lines then takes one as that text, elsewhere as the name of a key.
+  void setLineEntry(bool collecting) { lineEntry_ = collecting; }
 
  protected:
   bool menuKeyWait() const { return menuKeyWait_; }
+  bool lineEntry() const { return lineEntry_; }
 
  private:
   bool menuKeyWait_ = false;
+  bool lineEntry_ = false;
 };
 
 }  // namespace modemenu
