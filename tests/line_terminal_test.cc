@@ -71,8 +71,8 @@ TEST(LineTerminalKeys, ALineNamesAFunctionKeyADigitOrItsFirstCharacter) {
       {"1", functionKey(1)},        {"9", functionKey(9)},        {"0", functionKey(10)},
       {"", characterKey('\r')},     {"   ", characterKey('\r')},  {"y", characterKey('y')},
       {"N", characterKey('N')},     {"yes", characterKey('y')},   {"F11", characterKey('F')},
-      {"F0", characterKey('F')},    {"10", characterKey('1')},    {"f", characterKey('f')},
-      {"F1 F2", characterKey('F')},
+      {"F0", characterKey('F')},    {"10", functionKey(10)},    {"f", characterKey('f')},
+      {"F1 F2", characterKey('F')}, {"100", characterKey('1')},   {"f 1", characterKey('f')},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LineTerminal::lineKey(c.line), c.key) << '"' << c.line << '"';

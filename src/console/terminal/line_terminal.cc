@@ -44,15 +44,13 @@ std::string_view withoutBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// F1..F10 for "F1".."F10" (either case), "1".."9" and "0"; 0 for any other text.
+// F1..F10 for "F1".."F10" (either case), "1".."9" and "0", and "10" as users write F10;
+// 0 for any other text.
 int namedFunctionKey(std::string_view name) {
-  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-    return name[0] == '0' ? 10 : name[0] - '0';
-  }
-  if (name.size() < 2 || name.size() > 3 || lowerAscii(name[0]) != 'f') return 0;
-  const std::string_view number = name.substr(1);
-  if (number == "10") return 10;
-  return number.size() == 1 && number[0] >= '1' && number[0] <= '9' ? number[0] - '0' : 0;
+  if (name.size() == 1 && name[0] == '0') return 10;
+  if (!name.empty() && lowerAscii(name[0]) == 'f') name.remove_prefix(1);
+  if (name == "10") return 10;
+  return name.size() == 1 && name[0] >= '1' && name[0] <= '9' ? name[0] - '0' : 0;
 }
 
 }  // namespace

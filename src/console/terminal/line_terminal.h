@@ -42,7 +42,7 @@ class LineTerminal : public Terminal {
   void endWith(std::string_view) override {}
 
   // The key a line of code page 437 text names where a screen waits for a key: F1 to F10
-  // in any case, or a digit, 1 to 9 and 0, for F1 to F10; an empty line is Enter, any other
+  // in any case, or 1 to 9 and 0 (or 10) for F1 to F10; an empty line is Enter, any other
   // its first character. Blanks around it do not count.
   static KeyName lineKey(std::string_view line);
 
