@@ -18,6 +18,7 @@ struct CommandCase {
   Request request;
   std::string word;
   std::string option;
+  bool plain = false;  // --plain says how the menu runs and is no request of its own
 };
 
 TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndThem) {
@@ -48,6 +49,11 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
       {{"--init=new"}, Request::Init, "new", "--init"},
       {{"--help=x"}, Request::UnknownOption, "", "--help=x"},
       {{"--check="}, Request::Check, "", "--check"},
+      {{"--plain"}, Request::Menu, "", "", true},
+      {{"M3", "--plain"}, Request::Menu, "M3", "", true},
+      {{"--plain", "--check", "dir"}, Request::Check, "dir", "--check", true},
+      {{"--", "--plain"}, Request::Menu, "--plain", ""},
+      {{"--plain=yes"}, Request::UnknownOption, "", "--plain=yes"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -55,6 +61,7 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
     EXPECT_EQ(line.request, c.request);
     EXPECT_EQ(line.word, c.word);
     EXPECT_EQ(line.option, c.option);
+    EXPECT_EQ(line.plain, c.plain);
   }
   EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{"a b"});
   EXPECT_EQ(readCommandLine({"--check=x", "y"}).operands, (std::vector<std::string>{"x", "y"}));
