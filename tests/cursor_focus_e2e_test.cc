@@ -113,6 +113,12 @@ const std::vector<Wait> kWaits = {
      16, 54, "HIT ANY KEY TO RETURN TO MENU", true, false, nullptr,
      [](Flight& f) { std::filesystem::remove(f.dir.path() / "SUBMENU1.DAT"); }},
     {"Overview", {kMainMenu, kEditor, kOverview}, 25, 1, " F1:  LIST DIRECTORY MODE FILES"},
+    {"ListingPagePrompt",
+     {kMainMenu, kEditor, kOverview, press(1, 24, 1, "Press any key to continue . . .")}, 24, 32,
+     "Press any key to continue . . .", true, true,
+     [](Flight& f) {
+       for (int n = 100; n < 300; ++n) f.dir.write("M" + std::to_string(n) + ".MOD", "");
+     }},
     {"ListingBar",
      {kMainMenu, kEditor, kOverview, press(1, 25, 19, "ANY KEY TO RETURN")}, 25, 61,
      "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU", true},
