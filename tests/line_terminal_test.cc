@@ -87,6 +87,24 @@ TEST_F(LineTerminalTest, AWaitForAKeyTakesOneLineAsOneKey) {
   EXPECT_EQ(keysOfOneLine(false), Keys{characterKey('n')});
 }
 
+// A function key pressed on a terminal in its own line mode comes as its bytes, then Enter:
+// the usual forms whatever TERM names, and those of the terminal's own description.
+TEST_F(LineTerminalTest, ALineOfAKeysBytesIsThatKey) {
+  for (const char* name : {"xterm-256color", "linux", "dumb"}) {
+    SCOPED_TRACE(name);
+    test::ScopedVariable term("TERM", name);
+    open("C.UTF-8");
+    type("\x1bOQ\n\x1b[[B\n\x1b[21~\n\x1b[A\n\x1bOQ\n");
+    EXPECT_EQ(keysOfOneLine(false), Keys{functionKey(2)});
+    EXPECT_EQ(keysOfOneLine(false), Keys{functionKey(2)});
+    EXPECT_EQ(keysOfOneLine(false), Keys{functionKey(10)});
+    EXPECT_EQ(keysOfOneLine(false), Keys{extendedKey(scan::Up)});
+    const Keys asText = {characterKey('\x1b'), characterKey('O'), characterKey('Q'),
+                         characterKey('\r')};
+    EXPECT_EQ(keysOfOneLine(true), asText) << "in line entry the bytes are text";
+  }
+}
+
 TEST_F(LineTerminalTest, LineEntryTakesTheLineAsTypedThenEnter) {
   open("C.UTF-8");
   type(" F2, \xC3\x89T\xC3\x89\tx\n\n");

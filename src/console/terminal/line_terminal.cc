@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -53,6 +54,13 @@ int namedFunctionKey(std::string_view name) {
   return name.size() == 1 && name[0] >= '1' && name[0] <= '9' ? name[0] - '0' : 0;
 }
 
+// The keys of the terminal that TERM names, none where terminfo does not know it.
+std::vector<KeySequence> terminalKeys() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0' || !terminfo::load(type)) return {};
+  return terminfoKeys();
+}
+
 }  // namespace
 
 bool needsLineMode(const char* type) {
@@ -61,7 +69,8 @@ bool needsLineMode(const char* type) {
   return terminfo::load(type) && terminfo::string("cup").empty();
 }
 
-LineTerminal::LineTerminal(int input, int output) : input_(input), output_(output) {
+LineTerminal::LineTerminal(int input, int output)
+    : input_(input), output_(output), keys_(terminalKeys(), true) {
   std::setlocale(LC_CTYPE, "");
 }
 
@@ -78,11 +87,12 @@ void LineTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poi
   }
   std::optional<std::string> line = readInputLine();
   if (!line) throw ProgramEnd{};
-  const std::string text = fromLocale(*line);
   if (!lineEntry()) {
-    inputs.emplace_back(lineKey(text));
+    std::optional<KeyName> pressed = pressedKey(*line);
+    inputs.emplace_back(pressed ? std::move(*pressed) : lineKey(fromLocale(*line)));
     return;
   }
+  const std::string text = fromLocale(*line);
   for (char c : text) inputs.emplace_back(characterKey(c));
   inputs.emplace_back(characterKey(key::Enter));
 }
@@ -92,6 +102,18 @@ KeyName LineTerminal::lineKey(std::string_view line) {
   if (const int n = namedFunctionKey(name)) return functionKey(n);
   if (name.empty()) return characterKey(key::Enter);
   return characterKey(name[0]);
+}
+
+// The key a line holds the bytes of, as a terminal sends them for a key pressed: none for
+// a line of text.
+std::optional<KeyName> LineTerminal::pressedKey(std::string_view line) {
+  if (!line.starts_with('\x1b')) return std::nullopt;
+  DecodedInput decoded;
+  keys_.decode(line, decoded);
+  keys_.flush(decoded);
+  if (decoded.inputs.size() != 1) return std::nullopt;
+  const KeyName* key = std::get_if<KeyName>(&decoded.inputs.front());
+  return key && isExtended(*key) ? std::optional<KeyName>(*key) : std::nullopt;
 }
 
 // One line, its end (LF, or CR LF) left out; read a byte at a time, so that what follows

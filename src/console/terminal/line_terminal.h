@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "console/terminal/input_decoder.h"
 #include "console/terminal/line_picture.h"
 
 namespace modemenu {
@@ -22,7 +23,8 @@ bool needsLineMode(const char* type);
 // nothing of the terminal's state, so there is nothing to give back.
 class LineTerminal : public Terminal {
  public:
-  // Reads lines from `input`, prints to `output`; takes up the locale's character set.
+  // Reads lines from `input`, prints to `output`; takes up the locale's character set, and
+  // the keys of the terminal that TERM names, where terminfo knows it.
   explicit LineTerminal(int input = STDIN_FILENO, int output = STDOUT_FILENO);
 
   void show(const ScreenModel& screen, CursorShape cursor) override;
@@ -30,7 +32,7 @@ class LineTerminal : public Terminal {
   // line answers the screen printed before it.
   bool takeKey(InputQueue&) override { return false; }
   // Without a deadline reads one line: in line entry its text and Enter, elsewhere the key
-  // it names (lineKey). At the end of the input the program ends as F10 on the main menu
+  // it names (lineKey), or the key whose bytes it is (F2 pressed, then Enter). At the end of the input the program ends as F10 on the main menu
   // ends it (throws ProgramEnd, status 0). A pause (a deadline) reads nothing, so that the
   // next line goes to the entry asked again, and lasts its time.
   void waitForKeys(InputQueue& inputs, std::optional<Clock::time_point> deadline) override;
@@ -48,11 +50,13 @@ class LineTerminal : public Terminal {
 
  private:
   std::optional<std::string> readInputLine();
+  std::optional<KeyName> pressedKey(std::string_view line);
   std::string fromLocale(std::string_view bytes);
   std::string toLocale(std::string_view cp437) const;
 
   int input_;
   int output_;
+  InputDecoder keys_;
   LinePicture picture_;
 };
 
