@@ -65,8 +65,9 @@ const std::vector<Flow> kFlows = {
        EXPECT_TRUE(dir.read("SUBMENU1.DAT").starts_with("NEW TITLE\r\nA1_1\r\n"));
      }},
     {"entry_editing",
-     {"F9", "F1", "F1", "", "n", "F2", "abc", "NEW, DESC", "NEW DESC", "y", "F10", "F10"}, 0,
-     "", Flight::Hosts::None, nullptr,
+     {"F9", "F1", "F1", "", "n", "F2", "TOOLONGNAME", "abc", "NEW, DESC", "NEW DESC", "y", "F10",
+      "F10"},
+     0, "", Flight::Hosts::None, nullptr,
      [](const test::TempDir& dir) {
        Submenu expected = test::sampleSubmenu(1);
        expected.entries[1] = {"ABC", "NEW DESC"};
