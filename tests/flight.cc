@@ -51,8 +51,9 @@ PtyScreen& Flight::startUnderShell() {
 }
 
 PtyScreen& Flight::startWithNoProcessToSpare() {
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   std::vector<std::string> command = menuAsNobody(dir.path());
+  // Writable to nobody too, for the selection file a launch writes.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
   // A leak check at the end would need a thread, which the limit refuses too.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
