@@ -171,6 +171,11 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
+  keep(screen, cursor);
+  paint();
+}
+
+void TtyTerminal::keep(const ScreenModel& screen, CursorShape cursor) {
   for (int row = 1; row <= kRows; ++row) {
     const auto& cells = screen.rowCells(row);
     std::copy(cells.begin(), cells.end(), picture_.cells.begin() + (row - 1) * kColumns);
@@ -181,7 +186,6 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
   havePicture_ = true;
-  paint();
 }
 
 void TtyTerminal::paint() {
