@@ -271,18 +271,17 @@ TEST(TerminalPainter, SendsNothingForAPictureThatLooksTheSame) {
 TEST(TerminalPainter, ChangedColoursOnlyRedrawTheirCells) {
   Painter painter(xtermStrings());
   painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
-  std::string glyphs;
-  for (int i = 0; i < 160; ++i) appendUtf8(glyphs, U'═');
-  // Home, the new colour, the two rows (the second by the wrap after the first); nothing
-  // below them changes.
-  EXPECT_EQ(painter.paint(framedPicture(2000, 6), 25, 80, std::nullopt), "\x1b[H\x1b[36m" + glyphs);
+  // Home, the new colour, the two rows (the second by the wrap after the first), each a glyph
+  // and its repeat; nothing below them changes.
+  EXPECT_EQ(painter.paint(framedPicture(2000, 6), 25, 80, std::nullopt),
+            "\x1b[H\x1b[36m═\x1b[79b═\x1b[79b");
 }
 
 TEST(TerminalPainter, StartsWithOneClearInThePicturesBackground) {
   Painter painter(xtermStrings());
   const std::string bytes = painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
   EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J");
-  EXPECT_EQ(bytes.size(), 23 + 5 + 160 * 3);  // then the frame colour and the rows
+  EXPECT_EQ(bytes.substr(23), "\x1b[94m═\x1b[79b═\x1b[79b");  // the frame colour, the rows
 }
 
 TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {

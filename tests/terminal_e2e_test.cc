@@ -226,7 +226,10 @@ TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
   }
   pty->settle();
   const std::string drawn = writtenInLineDrawingSet(pty->received());
-  EXPECT_GT(drawn.size(), 4 * 78u);
+  // Every picture's frame, whose sides are 44 cells of the vertical line (its rows of the
+  // horizontal one may go out as one glyph and a repeat).
+  EXPECT_GE(std::count(drawn.begin(), drawn.end(), 'x'), 5 * 44) << drawn;
+  for (char letter : std::string("jklmqtu")) EXPECT_NE(drawn.find(letter), std::string::npos);
   EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
 }
 

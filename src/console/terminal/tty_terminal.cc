@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,6 +101,11 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = c.clear;
   t.eraseCharacters = c.ech;
+  t.eraseLine = c.el;
+  t.tab = c.ht;
+  t.tabStops = std::max(c.tabStops, 0);
+  t.repeat = c.rep;
+  t.insideTmux = std::getenv("TMUX") != nullptr;
   t.attributesOff = c.sgr0;
   t.bold = c.bold;
   t.blink = c.blink;
