@@ -8,12 +8,16 @@
 #include <vterm.h>
 
 #include <array>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/terminal/terminfo.h"
+#include "screen_tour.h"
+#include "temp_dir.h"
+#include "test_support.h"
 #include "xterm_strings.h"
 
 namespace modemenu {
@@ -378,6 +382,121 @@ TEST(TerminalPainter, LineDrawingGoesThroughTheTerminalsOwnSet) {
   picture[1] = TerminalCell{U'q', false, Rendition{4, 0}};
   terminal.feed(painter.paint(picture, 2, 4, std::nullopt));
   EXPECT_EQ(terminal.firstDifference(picture, false), "");
+}
+
+// A picture of the screen model as an xterm of 16 colours in UTF-8 is to show it.
+std::vector<TerminalCell> terminalCells(const ScreenModel& screen) {
+  constexpr std::int8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::vector<TerminalCell> cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (const Cell& cell : screen.rowCells(row)) {
+      Rendition rendition{static_cast<std::int8_t>(kAnsi[cell.fg & 7] + (cell.fg & 8)),
+                          kAnsi[cell.bg & 7]};
+      rendition.blink = cell.fg >= 16;
+      cells.push_back(TerminalCell{cp437ToUnicode(cell.ch), false, rendition});
+    }
+  }
+  return cells;
+}
+
+struct TourStrings {
+  const char* name;
+  TerminalStrings strings;
+};
+
+// xterm's strings without the ones named.
+TerminalStrings xtermWithout(bool repeat, bool tabs, bool eraseLine) {
+  TerminalStrings t = xtermStrings();
+  if (repeat) t.repeat.clear();
+  if (tabs) t.tab.clear();
+  if (eraseLine) t.eraseLine.clear();
+  return t;
+}
+
+// Every picture of the tour of the screens, painted one after the other as the program does,
+// with and without each of the strings that save bytes: the bytes it took in all.
+TEST(TerminalPainter, TheToursPicturesShowExactlyWithAndWithoutRepeatTabsAndEraseLine) {
+  test::TempDir dir;
+  test::writeSampleMenus(dir);
+  const std::vector<bench::TourStep> tour = bench::tourOfTheScreens();
+  const TourStrings cases[] = {{"all", xtermStrings()},
+                               {"no rep", xtermWithout(true, false, false)},
+                               {"no tabs", xtermWithout(false, true, false)},
+                               {"no el", xtermWithout(false, false, true)},
+                               {"none of them", xtermWithout(true, true, true)}};
+  std::map<std::string, std::size_t> bytes;
+  for (const auto& [name, strings] : cases) {
+    SCOPED_TRACE(name);
+    Emulator terminal(kRows, kColumns);
+    Painter painter(strings);
+    std::vector<TerminalCell> first = terminalCells(tour.front().before);
+    bytes[name] = 0;
+    for (std::size_t step = 0; step <= tour.size(); ++step) {
+      const std::vector<TerminalCell> picture =
+          step == 0 ? first : terminalCells(tour[step - 1].picture);
+      const std::string sent = painter.paint(picture, kRows, kColumns, std::nullopt);
+      terminal.feed(sent);
+      bytes[name] += sent.size();
+      ASSERT_EQ(terminal.firstDifference(picture), "") << (step ? tour[step - 1].name : "start");
+    }
+  }
+  // The repeats and the tabs each shorten the tour (its blanks up to a row's end come after
+  // a clear, or before the frame's right edge).
+  for (const char* without : {"no rep", "no tabs"}) {
+    EXPECT_LT(bytes["all"], bytes[without]) << without;
+    EXPECT_LT(bytes[without], bytes["none of them"]) << without;
+  }
+}
+
+// A row's blanks up to its end are erased with el, where that end is the terminal's and the
+// cells beside the picture would not change with them.
+TEST(TerminalPainter, BlanksUpToTheRowsEndAreErasedAtOnce) {
+  std::vector<TerminalCell> letters(2000, TerminalCell{U'x', false, Rendition{7, 0}});
+  std::vector<TerminalCell> picture = letters;
+  for (int i = 20; i < 80; ++i) picture[80 + i].glyph = U' ';
+  const Placement whole{25, 80, 0, 0, 25, 80};
+  const Placement beside{25, 84, 0, 2, 25, 80};  // blanks of the terminal's own colours right
+  for (auto [placement, expected] : {std::pair{whole, "\x1b[2;21H\x1b[K"},
+                                     {beside, "\x1b[2;23H\x1b[60X"}}) {
+    Painter painter(xtermStrings());
+    Emulator terminal(25, placement.columns);
+    terminal.feed(painter.paint(letters, placement, std::nullopt));
+    const std::string bytes = painter.paint(picture, placement, std::nullopt);
+    EXPECT_EQ(bytes, expected);
+    terminal.feed(bytes);
+    EXPECT_EQ(terminal.firstDifference(onTheTerminal(picture, placement)), "");
+  }
+}
+
+// Where a terminal draws rep its own way, the glyph is written again instead.
+TEST(TerminalPainter, RepeatsOnlyWhereTheTerminalDrawsThemAlike) {
+  TerminalStrings tmux = xtermStrings();
+  tmux.insideTmux = true;
+  const TerminalCell line{U'═', false, Rendition{}}, letter{U'x', false, Rendition{}};
+  struct Case {
+    const TerminalStrings& strings;
+    TerminalCell look;
+    int last;
+    bool alike;
+  };
+  const TerminalStrings xterm = xtermStrings();
+  for (const Case& c : {Case{xterm, line, 40, true}, Case{xterm, line, 79, true},
+                        Case{xterm, letter, 78, false}, Case{tmux, line, 40, false},
+                        Case{tmux, letter, 40, true}, Case{tmux, letter, 78, false}}) {
+    EXPECT_EQ(repeatDrawsAlike(c.strings, c.look, c.last, 80), c.alike)
+        << c.strings.insideTmux << " " << static_cast<int>(c.look.glyph) << " " << c.last;
+  }
+  // Inside tmux the frame's line goes out glyph by glyph; a repeat ending just before the
+  // last column stops one short of it.
+  std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
+  for (int i = 0; i < 79; ++i) picture[i] = line;
+  const std::string inTmux = Painter(tmux).paint(picture, 25, 80, std::nullopt);
+  EXPECT_EQ(inTmux.find("b"), std::string::npos);
+  const std::string bytes = Painter(xterm).paint(picture, 25, 80, std::nullopt);
+  EXPECT_NE(bytes.find("═\x1b[77b═"), std::string::npos);
+  Emulator terminal(25, 80);
+  terminal.feed(bytes);
+  EXPECT_EQ(terminal.firstDifference(picture), "");
 }
 
 }  // namespace

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "screens/script_run.h"
 #include "pty_program.h"
+#include "screen_tour.h"
 #include "temp_dir.h"
 #include "terminal_floor.h"
 
@@ -59,27 +59,6 @@ struct Options {
 };
 
 // ---- The pictures, from the screen model ----
-
-// A key of a transition: a function key, or a character.
-struct Key {
-  int function = 0;
-  char character = 0;
-};
-
-// The real screens on the script terminal, run in the current directory with `keys`,
-// until they wait for another.
-ScreenModel pictureAfter(const std::vector<Key>& keys) {
-  ScriptRun run;
-  for (const Key& key : keys) {
-    if (key.function) {
-      run.terminal.feedFunctionKey(key.function);
-    } else {
-      run.terminal.type(std::string(1, key.character));
-    }
-  }
-  run.run();
-  return run.screen();
-}
 
 struct MenuText {
   std::string heading;
@@ -320,14 +299,6 @@ struct Transition {
   std::function<bool(const PtyProgram&)> shown;
 };
 
-// A step of the tour through every screen: its key and the picture it brings.
-struct TourStep {
-  std::string name;
-  Key key;
-  ScreenModel before;
-  ScreenModel picture;
-};
-
 struct Subject {
   std::string name;
   std::vector<std::string> argv;
@@ -441,27 +412,6 @@ Subject floorSubject(const fs::path& floor, const std::string& firstFrame,
   s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
   s.interactive = false;
   return s;
-}
-
-// Every screen the keys reach without typing, and back: a step for each change.
-std::vector<TourStep> tourOfTheScreens() {
-  const std::pair<const char*, Key> steps[] = {
-      {"F9 main to editor", Key{9}},       {"F9 editor to overview", Key{9}},
-      {"F1 overview to DIR", Key{1}},      {"Space DIR to editor", Key{0, ' '}},
-      {"F8 editor to titles", Key{8}},     {"F10 titles to editor", Key{10}},
-      {"F1 editor to entries", Key{1}},    {"F10 entries to editor", Key{10}},
-      {"F10 editor to main", Key{10}},     {"F3 main to submenu", Key{3}},
-      {"F10 submenu to main", Key{10}}};
-  std::vector<TourStep> tour;
-  std::vector<Key> keys;
-  ScreenModel before = pictureAfter({});
-  for (const auto& [name, key] : steps) {
-    keys.push_back(key);
-    TourStep step{name, key, before, pictureAfter(keys)};
-    before = step.picture;
-    tour.push_back(std::move(step));
-  }
-  return tour;
 }
 
 // The program's first frame as it sends it, set-up included.
