@@ -284,8 +284,9 @@ TEST(TerminalPainter, ChangedColoursOnlyRedrawTheirCells) {
 TEST(TerminalPainter, StartsWithOneClearInThePicturesBackground) {
   Painter painter(xtermStrings());
   const std::string bytes = painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
-  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J");
-  EXPECT_EQ(bytes.substr(23), "\x1b[94m═\x1b[79b═\x1b[79b");  // the frame colour, the rows
+  // A reset, and the background alone: the foreground is the first glyph's to set.
+  EXPECT_EQ(bytes.substr(0, 18), "\x1b(B\x1b[m\x1b[40m\x1b[H\x1b[2J");
+  EXPECT_EQ(bytes.substr(18), "\x1b[94m═\x1b[79b═\x1b[79b");  // the frame colour, the rows
 }
 
 TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {
@@ -305,7 +306,8 @@ TEST(TerminalPainter, AChangeOfMostCellsClearsAndDrawsAfresh) {
   std::vector<TerminalCell> blank(2000, TerminalCell{U' ', false, Rendition{7, 4}});
   for (int i = 0; i < 80; ++i) blank[80 + i] = TerminalCell{U'y', false, Rendition{3, 4}};
   const std::string bytes = painter.paint(blank, 25, 80, std::nullopt);
-  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[44m\x1b[H\x1b[2J");
+  // From colours it knows, with no reset.
+  EXPECT_EQ(bytes.substr(0, 12), "\x1b[44m\x1b[H\x1b[2J");
   Emulator terminal(25, 80);
   terminal.feed(Painter(xtermStrings()).paint(letters, 25, 80, std::nullopt) + bytes);
   EXPECT_EQ(terminal.firstDifference(blank), "");
@@ -326,7 +328,8 @@ void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 
 class PainterMoves : public ::testing::TestWithParam<MoveCase> {};
 
-// Two letters changed on a blank screen: the move from the first to the second.
+// Two letters changed on a blank screen: the move from the first to the second (the clear
+// set the background alone, so the first letter sets its colour).
 TEST_P(PainterMoves, MovesDownByTheCheapestWay) {
   const MoveCase& c = GetParam();
   std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
@@ -344,15 +347,15 @@ TEST_P(PainterMoves, MovesDownByTheCheapestWay) {
 INSTANTIATE_TEST_SUITE_P(
     TerminalPainter, PainterMoves,
     ::testing::Values(
-        MoveCase{"LineFeedAndBackspace", xtermStrings(), {3, 10}, {4, 10}, "\x1b[4;11Ha\n\ba"},
-        MoveCase{"TwoLineFeeds", xtermStrings(), {3, 10}, {5, 11}, "\x1b[4;11Ha\n\na"},
-        MoveCase{"ManyRowsByACount", xtermStrings(), {3, 10}, {9, 11}, "\x1b[4;11Ha\x1b[6Ba"},
-        MoveCase{"OntoTheLastRow", xtermStrings(), {23, 10}, {24, 10}, "\x1b[24;11Ha\n\ba"},
+        MoveCase{"LineFeedAndBackspace", xtermStrings(), {3, 10}, {4, 10}, "\x1b[4;11H\x1b[37ma\n\ba"},
+        MoveCase{"TwoLineFeeds", xtermStrings(), {3, 10}, {5, 11}, "\x1b[4;11H\x1b[37ma\n\na"},
+        MoveCase{"ManyRowsByACount", xtermStrings(), {3, 10}, {9, 11}, "\x1b[4;11H\x1b[37ma\x1b[6Ba"},
+        MoveCase{"OntoTheLastRow", xtermStrings(), {23, 10}, {24, 10}, "\x1b[24;11H\x1b[37ma\n\ba"},
         // From a pending wrap terminals disagree on the column: a bare line feed would do.
         MoveCase{"NotFromAPendingWrap", xtermStrings(), {3, 79}, {4, 79},
-                 "\x1b[4;80Ha\x1b[5;80Ha"},
+                 "\x1b[4;80H\x1b[37ma\x1b[5;80Ha"},
         MoveCase{"LineFeedThatReturns", lineFeedReturnsStrings(), {3, 10}, {4, 10},
-                 "\x1b[4;11Ha\x1b[1B\ba"}),
+                 "\x1b[4;11H\x1b[37ma\x1b[1B\ba"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The usual forms are filled in by arithmetic, any other by terminfo: the same bytes.

@@ -220,17 +220,29 @@ bool Painter::afreshMayBeShorter() const {
 }
 
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
-  out_ += strings_->attributesOff;
-  rendition_ = Rendition{};
-  const std::string& off = strings_->lineDrawingOff;
-  if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
-  lineDrawingOn_ = false;
+  // Unless the terminal is known to be drawing in plain colours, which a reset would only
+  // have to set again.
+  const bool plain = known_ && rendition_ && !rendition_->bold && !rendition_->blink &&
+                     !rendition_->reverse;
+  if (!plain) {
+    out_ += strings_->attributesOff;
+    rendition_ = Rendition{};
+    const std::string& off = strings_->lineDrawingOff;
+    if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
+    lineDrawingOn_ = false;
+  }
+  setLineDrawing(false);
   // Where erased cells take the current background, the clear already paints the
-  // background most of the picture's blanks want; around a smaller picture it paints the
-  // terminal's own.
+  // background most of the picture's blanks want (whatever the foreground); around a
+  // smaller picture it paints the terminal's own.
   const bool fillsTerminal = placement_.height == placement_.lines &&
                              placement_.width == placement_.columns;
-  if (strings_->erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
+  Rendition clearIn{};
+  if (strings_->erasesInColour && fillsTerminal) {
+    clearIn = *rendition_;
+    clearIn.bg = commonBlank(wanted).bg;
+  }
+  setRendition(clearIn);
   out_ += strings_->clearScreen;
   const bool cleared = !strings_->clearScreen.empty();
   shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
