@@ -405,10 +405,13 @@ Subject modemenuSubject(const std::string& name, const fs::path& binary,
   return s;
 }
 
-// The floor program writes the program's own first-frame bytes.
+// The floor program writes the program's own first-frame bytes; as "setupterm floor", with no
+// setlocale, as the program has none.
 Subject floorSubject(const fs::path& floor, const std::string& firstFrame,
-                     const ScreenModel& mainMenu) {
-  Subject s{"floor", {floor.string(), firstFrame}};
+                     const ScreenModel& mainMenu, bool withLocale) {
+  Subject s{withLocale ? "floor" : "setupterm floor", {floor.string()}};
+  if (!withLocale) s.argv.push_back("--no-locale");
+  s.argv.push_back(firstFrame);
   s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
   s.interactive = false;
   return s;
@@ -635,6 +638,12 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
             << ratio(median("first frame ms"), floorProgram) << " x that\n";
   target(median("first frame ms") <= 1.15 * floorProgram,
          "first frame within 1.15 x the floor program's");
+  const double setuptermFloor = medianOf(runs.at("setupterm floor"), "first frame ms");
+  std::cout << "  the setupterm floor (no setlocale, as the program) draws it in "
+            << formatted(setuptermFloor) << " ms; the program "
+            << ratio(median("first frame ms"), setuptermFloor) << " x that\n";
+  target(median("first frame ms") <= 1.10 * setuptermFloor,
+         "first frame within 1.10 x the setupterm floor's");
   bool tourWithin = true;
   for (const TourStep& step : tour) {
     const std::string name = "tour " + step.name;
@@ -723,8 +732,10 @@ int run(const Options& options) {
   if (!before.empty()) {
     subjects.push_back(modemenuSubject("before", before, mainMenu, submenu, tour));
   }
-  subjects.push_back(
-      floorSubject(floorProgram, firstFrameBytes(subjects.front(), demo.path()), mainMenu));
+  const std::string firstFrame = firstFrameBytes(subjects.front(), demo.path());
+  for (bool withLocale : {true, false}) {
+    subjects.push_back(floorSubject(floorProgram, firstFrame, mainMenu, withLocale));
+  }
   const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
   if (withDialog) subjects.push_back(dialogSubject(dialog, mainText, areaText));
   if (withWhiptail) subjects.push_back(whiptailSubject(whiptail, mainText));
