@@ -632,18 +632,16 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
     target(median("peak resident kB") <= 0.85 * medianOf(theirs, "peak resident kB"),
            "peak memory at most 0.85 x " + other + "'s");
   }
-  const double floorProgram = medianOf(runs.at("floor"), "first frame ms");
-  std::cout << "  the floor program (terminfo and one write of the same bytes) draws it in "
-            << formatted(floorProgram) << " ms; the program "
-            << ratio(median("first frame ms"), floorProgram) << " x that\n";
-  target(median("first frame ms") <= 1.15 * floorProgram,
-         "first frame within 1.15 x the floor program's");
-  const double setuptermFloor = medianOf(runs.at("setupterm floor"), "first frame ms");
-  std::cout << "  the setupterm floor (no setlocale, as the program) draws it in "
-            << formatted(setuptermFloor) << " ms; the program "
-            << ratio(median("first frame ms"), setuptermFloor) << " x that\n";
-  target(median("first frame ms") <= 1.10 * setuptermFloor,
-         "first frame within 1.10 x the setupterm floor's");
+  // The first frame against a floor program's, which draws the same bytes.
+  auto againstFloor = [&](const std::string& subject, const std::string& what, double limit) {
+    const double floorMs = medianOf(runs.at(subject), "first frame ms");
+    std::cout << "  the " << subject << " (" << what << ") draws it in " << formatted(floorMs)
+              << " ms; the program " << ratio(median("first frame ms"), floorMs) << " x that\n";
+    target(median("first frame ms") <= limit * floorMs,
+           "first frame within " + formatted(limit) + " x the " + subject + "'s");
+  };
+  againstFloor("floor", "terminfo, setlocale and one write of the same bytes", 1.15);
+  againstFloor("setupterm floor", "terminfo and one write, no setlocale, as the program", 1.10);
   bool tourWithin = true;
   for (const TourStep& step : tour) {
     const std::string name = "tour " + step.name;
