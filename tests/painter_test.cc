@@ -480,13 +480,13 @@ TEST(TerminalPainter, RepeatsOnlyWhereTheTerminalDrawsThemAlike) {
     const TerminalStrings& strings;
     TerminalCell look;
     int last;
-    bool alike;
+    int reach;
   };
   const TerminalStrings xterm = xtermStrings();
-  for (const Case& c : {Case{xterm, line, 40, true}, Case{xterm, line, 79, true},
-                        Case{xterm, letter, 78, false}, Case{tmux, line, 40, false},
-                        Case{tmux, letter, 40, true}, Case{tmux, letter, 78, false}}) {
-    EXPECT_EQ(repeatDrawsAlike(c.strings, c.look, c.last, 80), c.alike)
+  for (const Case& c : {Case{xterm, line, 40, 40}, Case{xterm, line, 79, 79},
+                        Case{xterm, letter, 78, 77}, Case{tmux, line, 40, -1},
+                        Case{tmux, letter, 40, 40}, Case{tmux, letter, 78, 77}}) {
+    EXPECT_EQ(repeatReach(c.strings, c.look, c.last, 80), c.reach)
         << c.strings.insideTmux << " " << static_cast<int>(c.look.glyph) << " " << c.last;
   }
   // Inside tmux the frame's line goes out glyph by glyph; a repeat ending just before the

@@ -60,13 +60,12 @@ bool startsWithTheCharacter(const std::string& repeat) {
 
 }  // namespace
 
-bool repeatDrawsAlike(const TerminalStrings& strings, const TerminalCell& look, int last,
-                      int columns) {
+int repeatReach(const TerminalStrings& strings, const TerminalCell& look, int last, int columns) {
   // tmux (3.3a) repeats only a plain ASCII character: "═" then rep shows a single "═".
-  if (strings.insideTmux && (look.glyph >= 0x80 || look.lineDrawing)) return false;
+  if (strings.insideTmux && (look.glyph >= 0x80 || look.lineDrawing)) return -1;
   // libvterm (0.1.4) takes a repeat that ends just before the last column for one that fills
   // it, and leaves the cursor waiting to wrap; no terminal says that it is libvterm.
-  return last != columns - 2;
+  return last == columns - 2 ? last - 1 : last;
 }
 
 ParameterisedString::ParameterisedString(std::string format) : format_(std::move(format)) {
@@ -367,9 +366,11 @@ int Painter::repeatAlong(int index) {
   if (!s.canRepeat) return 0;
   const TerminalCell& look = shown_[index];
   const int first = positionOf(index).column;
+  const int rowLast = first + placement_.width - 1 - index % placement_.width;
+  if (repeatReach(s, look, rowLast, placement_.columns) <= first) return 0;
   int run = repeatRun(index);
-  while (run > 0 && !repeatDrawsAlike(s, look, first + run, placement_.columns)) --run;
-  if (run == 0 || s.repeatAfter(run).size() >= writingCost(index + 1, index + run + 1)) return 0;
+  if (run > 0) run = repeatReach(s, look, first + run, placement_.columns) - first;
+  if (run <= 0 || s.repeatAfter(run).size() >= writingCost(index + 1, index + run + 1)) return 0;
   out_ += s.repeatAfter(run);
   for (int i = index + 1; i <= index + run; ++i) shown_[i] = look;
   advance(run, s.autoWrap);

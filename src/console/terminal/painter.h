@@ -113,10 +113,10 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// Whether the terminal draws `look`, written and then repeated by rep up to column `last`
-// (from 0) of a row of `columns`, as that glyph written into each cell.
-bool repeatDrawsAlike(const TerminalStrings& strings, const TerminalCell& look, int last,
-                      int columns);
+// How far the terminal draws `look`, written and then repeated by rep, as that glyph written
+// into each cell: the last column (from 0) of a row of `columns` that a repeat meant to end
+// in column `last` may end in; -1 where no repeat of it draws alike.
+int repeatReach(const TerminalStrings& strings, const TerminalCell& look, int last, int columns);
 
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
