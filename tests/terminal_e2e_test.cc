@@ -233,6 +233,19 @@ TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
   EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
 }
 
+// The painter moves by tabs: while the menu holds the terminal a tab is never written out as
+// blanks, whatever the output processing was; at the end it is as found.
+TEST(TerminalE2eGlyphs, TabsOnlyMoveWhileTheMenuHoldsTheTerminal) {
+  Flight flight;
+  auto pty = &flight.startProgram(
+      "/bin/sh", {"-c", std::string("stty tab3 && exec ") + MODEMENU_BINARY}, {});
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->terminalState().c_oflag & TABDLY, TAB0);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_EQ(pty->terminalState().c_oflag & TABDLY, TAB3);
+}
+
 // --- Keys ---
 
 TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
