@@ -539,9 +539,10 @@ std::optional<Spread> spreadIn(const Runs& runs, const std::string& subject,
 
 // A column for each subject in `order`, and modemenu's ratio to each other menu program's.
 void printTable(const Runs& runs, const std::vector<std::string>& order) {
+  constexpr std::size_t kColumn = 36;  // the longest heading, "setupterm floor median ...", and more
   std::cout << padded("", 24);
   for (const std::string& subject : order) {
-    std::cout << padded(subject + " median [min..max]", 30);
+    std::cout << padded(subject + " median [min..max]", kColumn);
   }
   std::vector<std::string> others;
   for (const char* other : kOtherMenus) {
@@ -553,7 +554,7 @@ void printTable(const Runs& runs, const std::vector<std::string>& order) {
     std::cout << padded(name, 24);
     for (const std::string& subject : order) {
       const std::optional<Spread> spread = spreadIn(runs, subject, name);
-      std::cout << padded(spread ? withSpread(*spread) : "-", 30);
+      std::cout << padded(spread ? withSpread(*spread) : "-", kColumn);
     }
     for (const std::string& other : others) {
       const auto ours = spreadIn(runs, "modemenu", name);
