@@ -471,35 +471,22 @@ TEST(TerminalPainter, BlanksUpToTheRowsEndAreErasedAtOnce) {
   }
 }
 
-// Where a terminal draws rep its own way, the glyph is written again instead.
-TEST(TerminalPainter, RepeatsOnlyWhereTheTerminalDrawsThemAlike) {
-  TerminalStrings tmux = xtermStrings();
-  tmux.insideTmux = true;
-  const TerminalCell line{U'═', false, Rendition{}}, letter{U'x', false, Rendition{}};
-  struct Case {
-    const TerminalStrings& strings;
-    TerminalCell look;
-    int last;
-    int reach;
-  };
-  const TerminalStrings xterm = xtermStrings();
-  for (const Case& c : {Case{xterm, line, 40, 40}, Case{xterm, line, 79, 79},
-                        Case{xterm, letter, 78, 77}, Case{tmux, line, 40, -1},
-                        Case{tmux, letter, 40, 40}, Case{tmux, letter, 78, 77}}) {
-    EXPECT_EQ(repeatReach(c.strings, c.look, c.last, 80), c.reach)
-        << c.strings.insideTmux << " " << static_cast<int>(c.look.glyph) << " " << c.last;
+// No repeat ends just before the last column, where libvterm miscounts one; where the
+// terminal's rep cannot be trusted the strings have none, and each glyph is written.
+TEST(TerminalPainter, RepeatsStopShortOfTheColumnBeforeTheLast) {
+  for (auto [last, reach] : {std::pair{40, 40}, {79, 79}, {78, 77}, {77, 77}}) {
+    EXPECT_EQ(repeatReach(last, 80), reach) << last;
   }
-  // Inside tmux the frame's line goes out glyph by glyph; a repeat ending just before the
-  // last column stops one short of it.
+  const TerminalCell line{U'═', false, Rendition{}};
   std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
   for (int i = 0; i < 79; ++i) picture[i] = line;
-  const std::string inTmux = Painter(tmux).paint(picture, 25, 80, std::nullopt);
-  EXPECT_EQ(inTmux.find("b"), std::string::npos);
-  const std::string bytes = Painter(xterm).paint(picture, 25, 80, std::nullopt);
+  const std::string bytes = Painter(xtermStrings()).paint(picture, 25, 80, std::nullopt);
   EXPECT_NE(bytes.find("═\x1b[77b═"), std::string::npos);
   Emulator terminal(25, 80);
   terminal.feed(bytes);
   EXPECT_EQ(terminal.firstDifference(picture), "");
+  EXPECT_EQ(Painter(xtermWithout(true, false, false)).paint(picture, 25, 80, std::nullopt).find('b'),
+            std::string::npos);
 }
 
 }  // namespace

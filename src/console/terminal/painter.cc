@@ -60,11 +60,9 @@ bool startsWithTheCharacter(const std::string& repeat) {
 
 }  // namespace
 
-int repeatReach(const TerminalStrings& strings, const TerminalCell& look, int last, int columns) {
-  // tmux (3.3a) repeats only a plain ASCII character: "═" then rep shows a single "═".
-  if (strings.insideTmux && (look.glyph >= 0x80 || look.lineDrawing)) return -1;
-  // libvterm (0.1.4) takes a repeat that ends just before the last column for one that fills
-  // it, and leaves the cursor waiting to wrap; no terminal says that it is libvterm.
+int repeatReach(int last, int columns) {
+  // libvterm takes a repeat that ends there for one that fills the last column too, and
+  // leaves the cursor waiting to wrap.
   return last == columns - 2 ? last - 1 : last;
 }
 
@@ -366,10 +364,8 @@ int Painter::repeatAlong(int index) {
   if (!s.canRepeat) return 0;
   const TerminalCell& look = shown_[index];
   const int first = positionOf(index).column;
-  const int rowLast = first + placement_.width - 1 - index % placement_.width;
-  if (repeatReach(s, look, rowLast, placement_.columns) <= first) return 0;
   int run = repeatRun(index);
-  if (run > 0) run = repeatReach(s, look, first + run, placement_.columns) - first;
+  if (run > 0) run = repeatReach(first + run, placement_.columns) - first;
   if (run <= 0 || s.repeatAfter(run).size() >= writingCost(index + 1, index + run + 1)) return 0;
   out_ += s.repeatAfter(run);
   for (int i = index + 1; i <= index + run; ++i) shown_[i] = look;

@@ -63,7 +63,6 @@ struct TerminalStrings {
   std::string tab;              // ht: on to the next tab stop
   int tabStops = 0;             // it: the columns between tab stops as the terminal starts
   std::string repeat;           // rep: a character (first), then written a count of times
-  bool insideTmux = false;      // which draws some of its entry's strings its own way
   std::string attributesOff;    // sgr0: attributes and colours back to the defaults
   std::string bold;
   std::string blink;
@@ -113,10 +112,10 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// How far the terminal draws `look`, written and then repeated by rep, as that glyph written
-// into each cell: the last column (from 0) of a row of `columns` that a repeat meant to end
-// in column `last` may end in; -1 where no repeat of it draws alike.
-int repeatReach(const TerminalStrings& strings, const TerminalCell& look, int last, int columns);
+// The last column (from 0) of a row of `columns` that a repeat by rep meant to end in column
+// `last` may end in, on any terminal: libvterm (0.1.4), which cannot be told from the
+// terminals it stands in for, miscounts a repeat that ends just before the last column.
+int repeatReach(int last, int columns);
 
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the

@@ -105,8 +105,7 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalF
   t.eraseLine = c.el;
   t.tab = c.ht;
   t.tabStops = std::max(c.tabStops, 0);
-  t.repeat = c.rep;
-  t.insideTmux = std::getenv("TMUX") != nullptr;
+  if (f.repeatWorks) t.repeat = c.rep;
   t.attributesOff = c.sgr0;
   t.bold = c.bold;
   t.blink = c.blink;
