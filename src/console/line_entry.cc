@@ -193,7 +193,6 @@ std::string Console::readLine() {
           keys_.clear();
           editor.placeCursorAtEnd();
           screen_.printText("*Break*");
-          show();
           terminal_.endWith("*Break*");
           endProgram();
         default:
