@@ -194,7 +194,6 @@ std::string Console::readLine() {
           keys_.clear();
           editor.placeCursorAtEnd();
           screen_.printText("*Break*");
-          show();
           terminal_.endWith("*Break*");
           endProgram();
         default:

@@ -63,6 +63,8 @@ class Terminal {
   // goes away with the program (an alternate screen), the text and a line end are written
   // again on the screen the user gets back, so that the reason stays in sight.
   virtual void endWith(std::string_view text) = 0;
+  // The program ends on `screen`: a backend draws it where it stays in sight afterwards.
+  virtual void leaveOn(const ScreenModel&) {}
 
   // Whether a screen waits for a function key (the console's waitMenuKey). Only then are
   // left clicks reported among the inputs, rather than dropped, so that no other wait (line

@@ -34,7 +34,7 @@ Screen mainMenu(Session& s) {
   }
   if (fkey == 9) return Screen{editorMainScreen};
   c.clearScreen();
-  c.endProgram();
+  return endProgram(s);
 }
 
 }  // namespace modemenu

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     Session session(console, withNoColor(settingsFromCommandTail(console.commandTail()),
                                          std::getenv("NO_COLOR")));
     end = runScreens(session, setUpProfile(session));
-    // The last screen as the screens left it: it stays where there is no alternate screen.
-    console.show();
+    // The last screen as the screens left it, drawn only where it stays in sight.
+    terminal->leaveOn(console.screen());
   } catch (const std::exception& error) {
     // The terminal is given back by now; the reason goes where the user sees it.
     std::fprintf(stderr, "modemenu: %s\n", error.what());

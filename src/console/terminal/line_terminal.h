@@ -42,6 +42,8 @@ class LineTerminal : public Terminal {
   ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
   // What the program ends with is printed already, as a changed row.
   void endWith(std::string_view) override {}
+  // Printed lines stay, so the last changes are printed as ever.
+  void leaveOn(const ScreenModel& screen) override { show(screen, CursorShape::Hidden); }
 
   // The key a line of code page 437 text names where a screen waits for a key: F1 to F10
   // in any case, or 1 to 9 and 0 (or 10) for F1 to F10; an empty line is Enter, any other

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,6 +102,10 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalF
   t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = c.clear;
   t.eraseCharacters = c.ech;
+  t.eraseLine = c.el;
+  t.tab = c.ht;
+  t.tabStops = std::max(c.tabStops, 0);
+  if (f.repeatWorks) t.repeat = c.rep;
   t.attributesOff = c.sgr0;
   t.bold = c.bold;
   t.blink = c.blink;
@@ -175,6 +181,11 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
+  keep(screen, cursor);
+  paint();
+}
+
+void TtyTerminal::keep(const ScreenModel& screen, CursorShape cursor) {
   for (int row = 1; row <= kRows; ++row) {
     const auto& cells = screen.rowCells(row);
     std::copy(cells.begin(), cells.end(), picture_.cells.begin() + (row - 1) * kColumns);
@@ -185,7 +196,6 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
   havePicture_ = true;
-  paint();
 }
 
 void TtyTerminal::paint() {
