@@ -28,6 +28,8 @@ void showReport(Session& s, std::string_view first, std::string_view second, int
   c.setColour(p.white, p.black);
   c.moveCursor(promptRow, 25);
   c.printLine(prompt);
+  // The hidden cursor rests right after the prompt, where a screen reader reads it.
+  c.moveCursor(promptRow, 25 + static_cast<int>(prompt.size()));
   s.working.lastKey = c.waitKey();
 }
 

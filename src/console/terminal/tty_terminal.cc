@@ -209,9 +209,10 @@ void TtyTerminal::paint() {
   // The cursor goes away before the update and comes back after it, never seen wandering.
   const CursorShape cursor = noticeShown_ ? CursorShape::Hidden : picture_.cursor;
   if (cursor == CursorShape::Hidden) owner_.setCursor(cursor);
-  // A hidden cursor may stay wherever the drawing left it.
+  // Hidden or not, the cursor rests where the screen put it, for the screen readers that
+  // follow it; only over the size notice may it stay wherever the drawing left it.
   std::optional<std::pair<int, int>> place;
-  if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
+  if (!noticeShown_ || !canHideCursor_) place = cursorPlace_;
   // Mouse reporting as the wait that follows wants it; all of it in one write.
   owner_.setMouseReporting(menuKeyWait());
   owner_.queue(painter_.paint(wanted_, placement_, place));

@@ -34,7 +34,7 @@ class TtyTerminal : public Terminal {
   void endWith(std::string_view text) override { owner_.endWith(text); }
   // The program ends on `screen`: it is drawn only where it stays in sight afterwards (no
   // alternate screen), when the terminal is given back.
-  void leaveOn(const ScreenModel& screen) { keep(screen, CursorShape::Underline); }
+  void leaveOn(const ScreenModel& screen) override { keep(screen, CursorShape::Underline); }
 
  private:
   // The last picture asked for, kept so that it can be drawn again after a resize.
