@@ -154,6 +154,11 @@ TEST(DiskOrder, UnderADescriptorLimitNoSaveIsReportedDoneThatIsNotOnTheDisk) {
   for (const std::size_t spare : {2u, 3u, 4u}) {
     SCOPED_TRACE(std::to_string(spare) + " descriptors to spare");
     EXPECT_TRUE(test::inChild([&] {
+      // UndefinedBehaviorSanitizer checks the first virtual call of a type through a pipe,
+      // which the limit leaves no room for: a save before it makes that call.
+      RecordingCalls first;
+      makeFile(kOld, false, first);
+      save(first, kOld);
       RecordingCalls calls;
       makeFile(kOld, false, calls);
       const rlim_t limit = test::openDescriptors() + spare;

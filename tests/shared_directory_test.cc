@@ -497,6 +497,9 @@ TEST(SharedDirectory, AReadNeedsNoDescriptorBeyondItsFile) {
   test::writeSampleMenus(dir);
   test::OtherCopysLock saving(LOCK_EX, "SUBMENU3.DAT");
   EXPECT_TRUE(inChild([] {
+    // UndefinedBehaviorSanitizer checks the first virtual call of a type through a pipe,
+    // which the limit leaves no room for: the lock waits' first call comes before it.
+    readMenuTitle(Disk(), "SUBMENU7.DAT");
     const int lowestFree = ::open("/dev/null", O_RDONLY);
     ::close(lowestFree);
     ::close_range(static_cast<unsigned>(lowestFree), ~0U, 0);
