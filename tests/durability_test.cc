@@ -174,6 +174,34 @@ TEST(DiskOrder, UnderADescriptorLimitNoSaveIsReportedDoneThatIsNotOnTheDisk) {
   }
 }
 
+// A file created whole, as --init makes each area file: never over one that came to its name
+// since it was resolved, whether the file system renames without replacing or only links.
+TEST(DiskCreate, ANewFileIsMadeWholeAndNeverOverAnotherThatCameMeanwhile) {
+  for (const bool renameTakesFlags : {true, false}) {
+    SCOPED_TRACE(renameTakesFlags ? "renameat2 with its flags" : "a link instead");
+    for (const bool takenMeanwhile : {false, true}) {
+      SCOPED_TRACE(takenMeanwhile ? "taken meanwhile" : "free");
+      test::TempDir dir;
+      RecordingCalls calls;
+      if (!renameTakesFlags) calls.fail(Kind::Rename, EINVAL);
+      Disk disk;
+      disk.writeWith(calls);
+      const WriteTarget target = disk.targetForWriting("NEW.DAT");
+      if (takenMeanwhile) dir.write("NEW.DAT", "ANOTHER'S");
+      try {
+        disk.create(target, kOld);
+        EXPECT_FALSE(takenMeanwhile) << "created over another file";
+      } catch (const Failure& failure) {
+        EXPECT_TRUE(takenMeanwhile) << failure.what();
+        EXPECT_EQ(failure.error(), EEXIST);
+      }
+      EXPECT_EQ(dir.read("NEW.DAT"), takenMeanwhile ? "ANOTHER'S" : kOld);
+      EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+          << "no temporary file is left";
+    }
+  }
+}
+
 struct PowerCutCase {
   const char* name;
   bool inPlace;

@@ -140,9 +140,15 @@ bool Temporary::putInPlaceOf(std::string_view file, const std::string& entry, un
   if (calls_.rename(directory_, name_.c_str(), entry.c_str(), flags) != 0) {
     const int error = errno;
     if (error == EPERM || error == EACCES || error == EBUSY) return false;
-    throw Failure(Operation::Write, file, error);
+    // A file system without renameat2's flags (NFS) links the file instead, which also
+    // fails where a file is there; the temporary name goes with this object.
+    if (error != EINVAL || flags == 0) throw Failure(Operation::Write, file, error);
+    if (::linkat(directory_, name_.c_str(), directory_, entry.c_str(), 0) != 0) {
+      throw Failure(Operation::Write, file, errno);
+    }
+  } else {
+    name_.clear();
   }
-  name_.clear();
   // The file may read as the new bytes from now on, but they last only once the directory's
   // entries are flushed too: until then the save is not done.
   if (const int error = flushEntries()) {
