@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,25 @@ namespace fs = std::filesystem;
 std::string compileCommandFor(const fs::path& source) {
   const std::string commands =
       test::readFile(fs::path(MODEMENU_BUILD_DIR) / "compile_commands.json");
-  const std::regex entry("\"command\": \"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"file\": \"" +
-                         source.string() + "\"");
-  std::smatch match;
-  if (!std::regex_search(commands, match, entry)) return {};
-  return std::regex_replace(match[1].str(), std::regex("\\\\(.)"), "$1");
+  const std::string key = "\"command\": \"";
+  const std::size_t file = commands.find("\"file\": \"" + source.string() + "\"");
+  const std::size_t begin = commands.rfind(key, file);
+  const std::size_t end = commands.rfind("\",", file);
+  if (file == std::string::npos || begin == std::string::npos || end < begin) return {};
+  std::string command;
+  for (std::size_t at = begin + key.size(); at < end; ++at) {
+    if (commands[at] == '\\') ++at;  // JSON's escapes: \" and \\ here
+    command += commands[at];
+  }
+  return command;
+}
+
+// `command` with its output file given up: only the compiler's verdict is wanted.
+std::string checkOnly(std::string command) {
+  const std::size_t output = command.find(" -o ");
+  const std::size_t after = command.find(' ', output + 4);
+  if (output == std::string::npos || after == std::string::npos) return command;
+  return command.replace(output, after - output, " -fsyntax-only");
 }
 
 // The sources that switch over causes.
@@ -57,7 +70,7 @@ TEST(CauseSwitches, ACauseWithoutItsTextFailsTheBuild) {
     SCOPED_TRACE(source.string());
     std::string command = compileCommandFor(source);
     ASSERT_FALSE(command.empty()) << "no compile command";
-    command = std::regex_replace(command, std::regex(" -o \\S+"), " -fsyntax-only");
+    command = checkOnly(command);
     command.insert(command.find(' '), " -I" + dir.path().string());
     const test::Captured built = test::runCaptured("/bin/sh", {"-c", command + " 2>&1"});
     EXPECT_FALSE(test::exitedWith(built.status, 0)) << "built with a cause it does not name";
