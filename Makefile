@@ -4,6 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The project's own builds ask for the fast program; CMake's defaults are a distribution's.
+FAST_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMODEMENU_STATIC_LIBSTDCXX=ON -DMODEMENU_COMPACT=ON
 PREFIX ?= /usr/local
 DESTDIR ?=
 
@@ -19,13 +21,13 @@ all: program
 program:
 	@tools/ensure-packages build
 	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) \
-	  $(CMAKE_FLAGS) >/dev/null
+	  $(FAST_BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target modemenu manual
 
 # Everything: the program, the tests, the benchmarks and the tools.
 tests:
 	@tools/ensure-packages test
-	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(FAST_BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: program
@@ -50,7 +52,8 @@ bench: tests
 STATIC_BUILD ?= build-static
 static:
 	@tools/ensure-packages build
-	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(FAST_BUILD) \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(STATIC_BUILD) -j $(JOBS) --target modemenu
 
 # The whole program beside dialog --menu and whiptail --menu in a pseudo-terminal:
@@ -86,7 +89,8 @@ pictures: tests
 ASAN_BUILD ?= build-asan
 test-sanitized:
 	@tools/ensure-packages test
-	@cmake -S . -B $(ASAN_BUILD) -DMODEMENU_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DMODEMENU_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
