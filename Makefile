@@ -73,7 +73,8 @@ install: program
 uninstall:
 	@DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
-# build-deb/modemenu_VERSION_ARCH.deb, through CPack, built as Debian builds its packages.
+# build-deb/modemenu_VERSION_ARCH.deb and the source package, built through debian/ with
+# dpkg-buildpackage, as a Debian maintainer builds them.
 DEB_BUILD ?= build-deb
 deb:
 	@tools/ensure-packages deb

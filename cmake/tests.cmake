@@ -1,7 +1,7 @@
 # The tests, in two programs by what they need, and their ctest labels, both by rule:
-# - a test file that includes the pseudo-terminal harness (flight.h, pty_screen.h,
-#   pty_program.h) or libvterm goes into modemenu_e2e_tests and is labelled e2e; every
-#   other test file goes into modemenu_unit_tests, labelled unit, which needs GoogleTest
+# - a test file named *_e2e_test.cc, or one that includes the pseudo-terminal harness
+#   (flight.h, pty_screen.h, pty_program.h) or libvterm, goes into modemenu_e2e_tests and
+#   is labelled e2e; every other test file goes into modemenu_unit_tests, labelled unit, which needs GoogleTest
 #   alone and is all that MODEMENU_UNIT_TESTS_ONLY builds;
 # - a test suite named in kSuiteLabels below gets that row's labels as well.
 # `ctest -L unit`, `ctest -L e2e`, `ctest -LE 'root|package|slow'` pick by them.
@@ -62,7 +62,8 @@ set(unitSources)
 set(e2eSources)
 foreach(source IN LISTS testSources)
   file(READ ${source} text)
-  if(text MATCHES "#include [\"<](flight|pty_screen|pty_program|vterm)\\.h[\">]")
+  if(source MATCHES "_e2e_test\\.cc$"
+     OR text MATCHES "#include [\"<](flight|pty_screen|pty_program|vterm)\\.h[\">]")
     list(APPEND e2eSources ${source})
   elseif(source MATCHES "_test\\.cc$")
     list(APPEND unitSources ${source})
