@@ -48,7 +48,7 @@ function(discover_labelled_tests program kind)
     suite_filter("${suites}" patterns)
     set(list ${program}_${row})
     gtest_discover_tests(${program} TEST_FILTER "${patterns}${taken}" TEST_LIST ${list}
-                         DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+                         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
     string(APPEND taken "${patterns}:")
     file(APPEND ${labelScript} "if(${list})\n"
          "  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
