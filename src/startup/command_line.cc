@@ -1,11 +1,8 @@
 #include "startup/command_line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
+#include "startup/directory_option.h"
 #include "startup/flight_init.h"
 #include "startup/flight_report.h"
 
@@ -68,6 +65,7 @@ Options (one of them at most; DIR may also follow as --check=DIR):
                  (deleted for a deleted entry, whose name is ........);
                  a tab, CR, LF or \ in a field is written as \t, \r, \n or \\
   --             end the options, so that a WORD may start with -
+  -C DIR         work in DIR, as if started there: the menu and every option
 )";
 
 // The option that a word names, if it is one of ours.
@@ -109,9 +107,8 @@ bool oneDirectoryAtMost(const CommandLine& line, std::string& err) {
 // --check and --list work in the directory they name, or in the current one.
 std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
   if (!oneDirectoryAtMost(line, err)) return 2;
-  if (line.operands.empty() || ::chdir(line.operands.front().c_str()) == 0) return std::nullopt;
-  err += "modemenu: cannot enter " + line.operands.front() + ": " + std::strerror(errno) + '\n';
-  return 1;
+  if (line.operands.empty()) return std::nullopt;
+  return modemenu::enterDirectory(line.operands.front(), err);
 }
 
 // Notes the option `word` (or its first unknown one) in `line`; --option=DIR adds DIR.
