@@ -17,8 +17,11 @@ bool isExecutableFile(const std::string& path);
 // default signal dispositions, and waits for it. No shell comes in between, except that a
 // file the kernel cannot load (no "#!" line) is run by /bin/sh as its script, as execvp and
 // every shell do, when it looks like text: no machine code's mark, no NUL in its first
-// block. The words are never handed to a shell as a command line.
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv);
+// block. The words are never handed to a shell as a command line. `exitStatus`, when
+// given, gets the program's status as a shell gives it: its exit code, or 128 and the
+// number of the signal that ended it.
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
+                        int* exitStatus = nullptr);
 
 // Why spawnAndWait could not start the executable file at `path`, in a few words for
 // people ("its first line ends in CR LF"); none when it can, as far as its first line or

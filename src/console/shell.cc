@@ -340,6 +340,8 @@ std::optional<std::string> findProgram(std::string_view name) {
   return findOnPath(name);
 }
 
+std::optional<std::string> findProgramOnPath(std::string_view name) { return findOnPath(name); }
+
 void runShellCommand(ShellHost& host, std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) {
     throw Failure(Operation::Run, commandLine.substr(0, commandLine.find(' ')), Cause::CommandTooLong);
