@@ -82,7 +82,7 @@ if(NOT MODEMENU_UNIT_TESTS_ONLY)
 endif()
 foreach(kind IN LISTS kinds)
   set(program modemenu_${kind}_tests)
-  add_executable(${program} ${${kind}Sources} tools/svg_picture.cc)
+  add_executable(${program} ${${kind}Sources} tools/svg_picture.cc tools/screen_tour.cc)
   target_include_directories(${program} PRIVATE tests tools)
   target_link_libraries(${program} PRIVATE modemenu_core GTest::gtest_main GTest::gmock)
   target_compile_definitions(${program} PRIVATE

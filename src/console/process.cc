@@ -78,6 +78,14 @@ bool looksLikeShellText(const char* path) {
   _exit(127);
 }
 
+// Whether exec's `error` means the program is there but the system could not start it now:
+// no memory, no descriptors, too many processes, or a refusal; any other is a file that is
+// no program.
+bool cannotStartNow(int error) {
+  return error == ENOMEM || error == EAGAIN || error == ENFILE || error == EMFILE ||
+         error == EPERM;
+}
+
 // ---- what the kernel makes of a file ----
 
 constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
@@ -290,12 +298,13 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
 
   // The child reports a failed exec through this pipe; a successful one closes it unwritten.
   int execReport[2];
-  if (pipe2(execReport, O_CLOEXEC) != 0) return ProgramRun::NotStarted;
+  if (pipe2(execReport, O_CLOEXEC) != 0) return {ProgramRun::NotStarted, errno};
   pid_t child = fork();
   if (child < 0) {
+    const int error = errno;
     close(execReport[0]);
     close(execReport[1]);
-    return ProgramRun::NotStarted;
+    return {ProgramRun::NotStarted, error};
   }
   if (child == 0) {
     close(execReport[0]);
@@ -311,7 +320,9 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (exitStatus) *exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  return got == static_cast<ssize_t>(sizeof error) ? ProgramRun::NotExecutable : ProgramRun::Ran;
+  if (got != static_cast<ssize_t>(sizeof error)) return ProgramRun::Ran;
+  if (cannotStartNow(error)) return {ProgramRun::NotStarted, error};
+  return ProgramRun::NotExecutable;
 }
 
 }  // namespace modemenu

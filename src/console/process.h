@@ -6,9 +6,15 @@
 
 namespace modemenu {
 
-// How a run of a program went: no process could be created, the process could not execute
-// the program (not a program, no permission), or the program ran to its end.
-enum class ProgramRun { NotStarted, NotExecutable, Ran };
+// How a run of a program went: it could not be started for want of a process, memory or
+// descriptors, or the kernel refused it (`error` says which); the process could not
+// execute the program (not a program, no permission); or the program ran to its end.
+struct ProgramRun {
+  enum Outcome { NotStarted, NotExecutable, Ran };
+  ProgramRun(Outcome outcome, int error = 0) : outcome(outcome), error(error) {}
+  Outcome outcome;
+  int error;  // the errno of a run NotStarted
+};
 
 // Whether `path` leads to a regular file that this user may execute.
 bool isExecutableFile(const std::string& path);

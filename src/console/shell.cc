@@ -324,9 +324,9 @@ void runExternal(ShellHost& host, std::string_view name, std::string_view args) 
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
-  switch (host.runProgram(*program, argv)) {
-    // No process could be made for it, which fork reports as EAGAIN or ENOMEM.
-    case ProgramRun::NotStarted: throw Failure(Operation::Run, name, EAGAIN);
+  const ProgramRun run = host.runProgram(*program, argv);
+  switch (run.outcome) {
+    case ProgramRun::NotStarted: throw Failure(Operation::Run, name, run.error);
     case ProgramRun::NotExecutable: reportBadCommand(host); break;
     case ProgramRun::Ran: break;
   }

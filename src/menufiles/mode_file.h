@@ -23,9 +23,9 @@ std::string selectionLine(const std::string& filledName);
 // What the caller of prepareFlight does between its steps: the screens change the failure
 // route in force and show the loading screen there; the command line does nothing.
 struct FlightStages {
-  std::function<void()> selectionFileNext;  // the mode file opens; the selection file is next
-  std::function<void()> writingNext;        // the selection file is resolved, not yet written
-  std::function<void()> hostNext;           // the selection file is written
+  std::function<void()> selectionFileNext{};  // the mode file opens; the selection file is next
+  std::function<void()> writingNext{};        // the selection file is resolved, not yet written
+  std::function<void()> hostNext{};           // the selection file is written
 };
 
 // Everything a flight on a chosen mode does before its host starts: the mode-file test on

@@ -20,11 +20,12 @@ Screen startHost(Session& s) {
 
 Screen launch(Session& s) {
   s.route = Screen{modeMissingRoute};
-  // The selection file is resolved before the loading screen and written after it.
+  // The selection file is resolved before the loading screen and written after it. The
+  // mode file is there by the host's step: a host that cannot be started is no missing mode.
   prepareFlight(s.disk, s.settings.simulatorVersion, s.working.selectedMode,
                 {.selectionFileNext = [&s] { s.route = Screen{selectionFileFailureScreen}; },
                  .writingNext = [&s] { showLoadingScreen(s); },
-                 .hostNext = [&s] { s.route = Screen{modeMissingRoute}; }});
+                 .hostNext = [&s] { s.route = Screen{generalErrorRoute}; }});
   return startHost(s);
 }
 

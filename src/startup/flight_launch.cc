@@ -42,7 +42,7 @@ class CommandLineShellHost final : public ShellHost {
     const ProgramRun run = spawnAndWait(path, argv, &status_);
     std::signal(SIGINT, oldInterrupt);
     std::signal(SIGQUIT, oldQuit);
-    if (run == ProgramRun::NotExecutable) status_ = kNotExecutable;
+    if (run.outcome == ProgramRun::NotExecutable) status_ = kNotExecutable;
     return run;
   }
   // The host's status, or the shell's for a command it could not find.

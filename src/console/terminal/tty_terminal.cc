@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,9 +81,10 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
   look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
 }
 
-// The painter's strings from the terminal's description; for `colours` beyond the entry's
-// (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
-TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int colours) {
+// The painter's strings from the terminal's description; for bright colours beyond the
+// entry's, SGR 30-37 and 90-97, 40-47 and 100-107.
+TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalFeatures& f,
+                                bool utf8) {
   TerminalStrings t;
   t.cursorAddress = c.cup;
   t.cursorHome = c.home;
@@ -99,6 +102,10 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = c.clear;
   t.eraseCharacters = c.ech;
+  t.eraseLine = c.el;
+  t.tab = c.ht;
+  t.tabStops = std::max(c.tabStops, 0);
+  if (f.repeatWorks) t.repeat = c.rep;
   t.attributesOff = c.sgr0;
   t.bold = c.bold;
   t.blink = c.blink;
@@ -110,7 +117,7 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
     t.background = c.setb;
     t.swappedColours = true;
   }
-  if (colours == 16 && c.colors < 16) {
+  if (f.brightBySgr) {
     t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
     t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
     t.swappedColours = false;
@@ -121,21 +128,24 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.wrapOn = c.smam;
   t.autoWrap = c.am;
   t.deferredWrap = c.xenl;
-  t.erasesInColour = c.bce;
+  t.erasesInColour = f.erasesInColour;
   t.utf8 = utf8;
   return t;
 }
 
-constexpr int kInputEnded = -1;
-constexpr int kLookFailed = -2;
+constexpr int kLookFailed = -1;
 
-// The bytes the keyboard has waiting, after poll's answer `revents` for it, or kInputEnded
-// where it can never give a key again: hung up, or "readable" with nothing to read (its end).
+// The terminal went away: the program ends (main reports it once the terminal is given back).
+[[noreturn]] void terminalClosed() { throw std::runtime_error(std::string(kTerminalClosed)); }
+
+// The bytes the keyboard has waiting, after poll's answer `revents` for it. A keyboard that
+// can never give a key again (hung up, or "readable" with nothing to read: its end) ends the
+// program.
 int waitingBytes(int fd, short revents) {
-  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return kInputEnded;
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) terminalClosed();
   if (!(revents & POLLIN)) return 0;
   int pending = 0;
-  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) return kInputEnded;
+  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) terminalClosed();
   return pending;
 }
 
@@ -149,7 +159,7 @@ int bytesWithin(int fd, int timeoutMs) {
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
+      painter_(terminalStrings(owner_.capabilities(), owner_.features(), owner_.utf8())),
       canHideCursor_(!owner_.capabilities().civis.empty()) {
   const std::string& lineDrawingSet = owner_.capabilities().acsc;
   for (int byte = 0; byte < 256; ++byte) {
@@ -171,6 +181,11 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
+  keep(screen, cursor);
+  paint();
+}
+
+void TtyTerminal::keep(const ScreenModel& screen, CursorShape cursor) {
   for (int row = 1; row <= kRows; ++row) {
     const auto& cells = screen.rowCells(row);
     std::copy(cells.begin(), cells.end(), picture_.cells.begin() + (row - 1) * kColumns);
@@ -181,7 +196,6 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
   havePicture_ = true;
-  paint();
 }
 
 void TtyTerminal::paint() {
@@ -195,9 +209,10 @@ void TtyTerminal::paint() {
   // The cursor goes away before the update and comes back after it, never seen wandering.
   const CursorShape cursor = noticeShown_ ? CursorShape::Hidden : picture_.cursor;
   if (cursor == CursorShape::Hidden) owner_.setCursor(cursor);
-  // A hidden cursor may stay wherever the drawing left it.
+  // Hidden or not, the cursor rests where the screen put it, for the screen readers that
+  // follow it; only over the size notice may it stay wherever the drawing left it.
   std::optional<std::pair<int, int>> place;
-  if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
+  if (!noticeShown_ || !canHideCursor_) place = cursorPlace_;
   // Mouse reporting as the wait that follows wants it; all of it in one write.
   owner_.setMouseReporting(menuKeyWait());
   owner_.queue(painter_.paint(wanted_, placement_, place));
@@ -251,13 +266,13 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
   const int bg = cell.bg & 7;
   Rendition rendition;
   rendition.blink = cell.fg >= 16;
-  if (owner_.colours() == 0) {
+  if (owner_.features().colours == 0) {
     rendition.reverse = bg != 0;  // a light background is shown reversed
     return rendition;
   }
   rendition.fg = kTerminalColour[fg & 7];
   if (fg >= 8) {
-    if (owner_.colours() == 16) {
+    if (owner_.features().colours == 16) {
       rendition.fg = static_cast<std::int8_t>(rendition.fg + 8);
     } else {
       rendition.bold = true;
@@ -270,7 +285,7 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
 // Around the picture and under the size notice: grey on black where there is colour.
 TerminalCell TtyTerminal::blankLook() const {
   TerminalCell look;
-  if (owner_.colours() != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
+  if (owner_.features().colours != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
   return look;
 }
 
@@ -282,18 +297,20 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
-// One look, waiting up to `timeoutMs`, at the keyboard (while the terminal is the
-// program's) and at the wake-up, which is dealt with; in the background, whether the
-// program is in the foreground again. The bytes the keyboard has waiting, kInputEnded or
+// One look, waiting up to `timeoutMs`, at the keyboard and at the wake-up, which is dealt
+// with; in the background the keyboard is only watched for a hang-up, and the look tells
+// whether the program is in the foreground again. The bytes the keyboard has waiting, or
 // kLookFailed.
 int TtyTerminal::look(int timeoutMs) {
   const bool owned = owner_.owns();
-  pollfd fds[] = {{owned ? owner_.keyboard() : -1, POLLIN, 0}, {owner_.wakeUp(), POLLIN, 0}};
+  pollfd fds[] = {{owner_.keyboard(), static_cast<short>(owned ? POLLIN : 0), 0},
+                  {owner_.wakeUp(), POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
   if (ready < 0 && errno != EINTR) return kLookFailed;
+  const int pending = ready > 0 ? waitingBytes(owner_.keyboard(), fds[0].revents) : 0;
   if (!owned || (ready > 0 && (fds[1].revents & POLLIN))) attend();
-  if (ready <= 0 || !owned || !owner_.owns()) return 0;
-  return waitingBytes(owner_.keyboard(), fds[0].revents);
+  if (!owned || !owner_.owns()) return 0;
+  return pending;
 }
 
 bool TtyTerminal::takeKey(InputQueue& inputs) {
@@ -312,7 +329,6 @@ bool TtyTerminal::takeKey(InputQueue& inputs) {
 // reader of its terminal while it is in the foreground.
 bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
   const int keyboard = owner_.keyboard();
-  decoder_.takeMetaDigitsAsAlt(menuKeyWait());
   auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
   bool readSome = false;
   while (nothingYet()) {
@@ -324,7 +340,8 @@ bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
     char byte;
     const ssize_t n = read(keyboard, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n == 0 || (n < 0 && errno == EIO)) terminalClosed();
+    if (n < 0) break;
     --pending;
     readSome = true;
     decoder_.decode(std::string_view(&byte, 1), decoded);
@@ -377,11 +394,6 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       timeoutMs = kForegroundCheckMs;
     }
     const int pending = look(timeoutMs);
-    if (pending == kInputEnded) {
-      // The keyboard is gone: end as a hang-up does.
-      raise(SIGHUP);
-      return;
-    }
     if (pending == kLookFailed) return;
     takeOneMore(inputs, waiting, pending);
     if (deadline && inputs.size() == waiting && Clock::now() >= *deadline) return;
