@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -841,5 +843,10 @@ Disk::SaveLock::~SaveLock() {
 }
 
 std::string Disk::SaveLock::read() const { return readAll(target_.name(), fd_); }
+
+std::string currentDirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? path.get() : "";
+}
 
 }  // namespace modemenu
