@@ -4,8 +4,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The project's own builds ask for the fast program; CMake's defaults are a distribution's.
+FAST_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMODEMENU_STATIC_LIBSTDCXX=ON -DMODEMENU_COMPACT=ON
 PREFIX ?= /usr/local
 DESTDIR ?=
+
+# Without root, the packages' line for root is followed by the make command to run again.
+ENSURE_PACKAGES = tools/ensure-packages --again "$(strip make $(MAKECMDGOALS))"
 
 # One line per step: no "Entering directory" from the makes that CMake runs.
 MAKEFLAGS += --no-print-directory
@@ -17,28 +22,28 @@ all: program
 # The program alone needs the compiler and ncurses. A build directory first set up here
 # builds nothing else; one that `make test` set up keeps its tests.
 program:
-	@tools/ensure-packages build
+	@$(ENSURE_PACKAGES) build
 	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) \
-	  $(CMAKE_FLAGS) >/dev/null
+	  $(FAST_BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target modemenu manual
 
 # Everything: the program, the tests, the benchmarks and the tools.
 tests:
-	@tools/ensure-packages test
-	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@$(ENSURE_PACKAGES) test
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(FAST_BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: program
 	@tools/run-demo $(BUILD)/modemenu
 
 test: tests
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tools/run-tests $(BUILD) -j $(JOBS)
 
 # The set-up commands tried on a fresh minimal Debian root, which takes many minutes; it
 # says how long each took. Under `make test` the same check skips unless asked for.
 .PHONY: test-fresh-root
 test-fresh-root:
-	@tools/ensure-packages fresh-root
+	@$(ENSURE_PACKAGES) fresh-root
 	@MODEMENU_FRESH_ROOT=1 tools/fresh-root-check
 
 # A real power cut during saves, on ext4 and xfs on a loop device, both ways a save goes;
@@ -58,8 +63,9 @@ bench: tests
 .PHONY: static
 STATIC_BUILD ?= build-static
 static:
-	@tools/ensure-packages build
-	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(CMAKE_FLAGS) >/dev/null
+	@$(ENSURE_PACKAGES) build
+	@cmake -S . -B $(STATIC_BUILD) -DBUILD_TESTING=OFF -DMODEMENU_STATIC=ON $(FAST_BUILD) \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(STATIC_BUILD) -j $(JOBS) --target modemenu
 
 # The whole program beside dialog --menu and whiptail --menu in a pseudo-terminal:
@@ -79,10 +85,11 @@ install: program
 uninstall:
 	@DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
-# build-deb/modemenu_VERSION_ARCH.deb, through CPack, built as Debian builds its packages.
+# build-deb/modemenu_VERSION_ARCH.deb and the source package, built through debian/ with
+# dpkg-buildpackage, as a Debian maintainer builds them.
 DEB_BUILD ?= build-deb
 deb:
-	@tools/ensure-packages deb
+	@$(ENSURE_PACKAGES) deb
 	@JOBS=$(JOBS) tools/build-deb $(DEB_BUILD)
 
 # The README's pictures of the screens, drawn afresh from the program.
@@ -94,16 +101,17 @@ pictures: tests
 .PHONY: test-sanitized fuzz-ci
 ASAN_BUILD ?= build-asan
 test-sanitized:
-	@tools/ensure-packages test
-	@cmake -S . -B $(ASAN_BUILD) -DMODEMENU_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@$(ENSURE_PACKAGES) test
+	@cmake -S . -B $(ASAN_BUILD) -DMODEMENU_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@tools/run-tests $(ASAN_BUILD) -j $(JOBS)
 
 # The fuzz targets, built with clang and its sanitizers, each run FUZZ_SECONDS over its seeds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz-ci:
-	@tools/ensure-packages test
+	@$(ENSURE_PACKAGES) test
 	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)

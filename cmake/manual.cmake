@@ -1,10 +1,9 @@
-# The manual, the package's copyright file and its changelog, made in the build directory.
-# The manual takes the version from the project and its date from the version's entry in
-# NEWS, so that neither is written down twice.
+# The manual, made in the build directory. It takes the version from the project and its
+# date from the version's entry in NEWS, so that neither is written down twice.
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS NEWS LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS NEWS)
 
-# NEWS is written as a Debian changelog, which the package carries: each entry opens with
+# NEWS is written as a Debian changelog, which the package carries (debian/changelog): each entry opens with
 # "modemenu (VERSION) ..." and closes with a line " -- NAME <MAIL>  Thu, 24 Dec 2026 ...".
 file(STRINGS NEWS MODEMENU_NEWS)
 set(MODEMENU_RELEASE_DATE)
@@ -37,34 +36,10 @@ if(NOT MODEMENU_RELEASE_DATE)
 endif()
 configure_file(docs/modemenu.1.in modemenu.1 @ONLY)
 
-# The copyright file in Debian's machine-readable form, around the licence's own text:
-# its lines indented by one blank, an empty line as " .".
-file(READ LICENSE MODEMENU_LICENSE)
-string(REGEX MATCH "Copyright \\(c\\) [^\n]*" MODEMENU_COPYRIGHT "${MODEMENU_LICENSE}")
-string(REPLACE "Copyright (c) " "" MODEMENU_COPYRIGHT "${MODEMENU_COPYRIGHT}")
-string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" MODEMENU_LICENSE "${MODEMENU_LICENSE}")
-string(REPLACE "\n\n" "\n.\n" MODEMENU_LICENSE "${MODEMENU_LICENSE}")
-string(REGEX REPLACE "\n([^\n])" "\n \\1" MODEMENU_LICENSE " ${MODEMENU_LICENSE}")
-file(WRITE ${CMAKE_BINARY_DIR}/copyright
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: modemenu
-
-Files: *
-Copyright: ${MODEMENU_COPYRIGHT}
-License: Expat
-${MODEMENU_LICENSE}")
-
-# Compressed as Debian keeps them, without a time stamp, so that builds are reproducible.
-set(MODEMENU_COMPRESSED)
-foreach(pair "${CMAKE_BINARY_DIR}/modemenu.1;share/modemenu.1"
-             "${CMAKE_SOURCE_DIR}/NEWS;share/changelog")
-  list(GET pair 0 source)
-  list(GET pair 1 copy)
-  set(copy ${CMAKE_BINARY_DIR}/${copy})
-  add_custom_command(OUTPUT ${copy}.gz
-                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
-                     COMMAND gzip -9nf ${copy}
-                     DEPENDS ${source} VERBATIM)
-  list(APPEND MODEMENU_COMPRESSED ${copy}.gz)
-endforeach()
-add_custom_target(manual ALL DEPENDS ${MODEMENU_COMPRESSED})
+# Compressed as Debian keeps manuals, without a time stamp, so that builds are reproducible.
+set(manual ${CMAKE_BINARY_DIR}/share/modemenu.1)
+add_custom_command(OUTPUT ${manual}.gz
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/modemenu.1 ${manual}
+                   COMMAND gzip -9nf ${manual}
+                   DEPENDS ${CMAKE_BINARY_DIR}/modemenu.1 VERBATIM)
+add_custom_target(manual ALL DEPENDS ${manual}.gz)

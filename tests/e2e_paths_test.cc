@@ -120,7 +120,8 @@ TEST_F(E2ePaths, LastAreaFileMissingAtStartUpEndsWithStatusOneAndNamesTheFile) {
   EXPECT_FALSE(pty->exited());
   pty->sendKeys(" ");
   EXPECT_TRUE(test::endsWithStatus(*pty, 1));
-  expectEndingLine("modemenu: SUBMENU7.DAT: missing (modemenu --check tells more)");
+  expectEndingLine("modemenu: " + fs::canonical(dir.path()).string() +
+                   "/SUBMENU7.DAT: missing (modemenu --check tells more)");
 }
 
 TEST_F(E2ePaths, AreaFileWithLineFeedEndsNamesTheMendOnStandardError) {
@@ -133,7 +134,8 @@ TEST_F(E2ePaths, AreaFileWithLineFeedEndsNamesTheMendOnStandardError) {
   ASSERT_TRUE(shows(17, 25, "HIT ANY KEY TO RETURN TO DOS"));
   pty->sendKeys("x");
   EXPECT_TRUE(test::endsWithStatus(*pty, 1));
-  expectEndingLine("modemenu: SUBMENU3.DAT: ends after 1 of 19 fields, its lines end in LF only, "
+  expectEndingLine("modemenu: " + fs::canonical(dir.path()).string() +
+                   "/SUBMENU3.DAT: ends after 1 of 19 fields, its lines end in LF only, "
                    "area files need CR LF (modemenu --check tells more)");
 }
 

@@ -330,7 +330,8 @@ TEST_F(EditorTitle, AreaFileThatDoesNotReadWholeAtSavingEndsTheProgramUntouched)
     EXPECT_NE(run.terminal.shotWith(10, 9, "YOU ARE MISSING A SUBMENUx.DAT FILE.", nullptr),
               nullptr);
     EXPECT_EQ(run.end.status, 1);
-    EXPECT_EQ(run.end.report, "modemenu: " + c.report + " (modemenu --check tells more)");
+    EXPECT_EQ(run.end.report, "modemenu: " + std::filesystem::current_path().string() + "/" +
+                                  c.report + " (modemenu --check tells more)");
     EXPECT_EQ(area(4), c.bytes);
   }
 }

@@ -350,7 +350,8 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
         EXPECT_EQ(pty->textAt(10, 9, 35), "YOU ARE MISSING A SUBMENUx.DAT FILE");
         pty->sendKeys("x");
         EXPECT_TRUE(test::endsWithStatus(*pty, 1));
-        EXPECT_TRUE(pty->waitForText("modemenu: " + kArea + ": ")) << pty->screenText();
+        EXPECT_TRUE(pty->waitForText("modemenu: " + fs::canonical(flight).string() + "/" + kArea +
+                                     ": ")) << pty->screenText();
         return;
     }
     EXPECT_TRUE(endsWithStatusZero());

@@ -1,13 +1,10 @@
 // The built program's options and NO_COLOR end to end, on their streams and through a real
-// terminal emulator, and the build, install, package and demo that ship it.
+// terminal emulator, and the demo and --init that start a flight directory.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +20,7 @@ namespace ansi = test::ansi;
 namespace fs = std::filesystem;
 using test::Captured;
 using test::exitedWith;
+using test::filesUnder;
 using test::Flight;
 using test::PtyScreen;
 using test::readFile;
@@ -167,213 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NoColorCase{"Set", "1", {}, true, "FS4"},
                       NoColorCase{"SetWithVersionWord", "yes", {"3"}, true, "FS3"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ---- install and package ----
-
-// Runs make with `arguments` in the source tree as a user would, apart from the make that
-// may run the tests, whose job server the child could not reach.
-Captured runMake(const std::vector<std::string>& arguments) {
-  std::vector<std::string> args{"-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL",
-                                "--chdir=" MODEMENU_SOURCE_DIR, "make"};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  return runCaptured("/usr/bin/env", args);
-}
-
-// The files under `root`, as paths from it, sorted.
-std::vector<std::string> filesUnder(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool holdsDebugInformation(const fs::path& program) {
-  return readFile(program).find(".debug_info") != std::string::npos;
-}
-
-std::string gunzipped(const fs::path& file) {
-  const Captured run = runCaptured("/bin/gzip", {"-dc", file.string()});
-  EXPECT_TRUE(exitedWith(run.status, 0)) << run.err;
-  return run.out;
-}
-
-// A build of the program alone, from a fresh build directory where GoogleTest and Google
-// Benchmark cannot be found, then its install into DESTDIR and the uninstall, each through
-// the make target a user runs.
-TEST(PackagingE2e, TheProgramBuildsWithNcursesAloneInstallsStrippedAndUninstalls) {
-  TempDir build, destination;
-  const std::string buildDir = "BUILD=" + build.path().string();
-  const std::string destDir = "DESTDIR=" + destination.path().string();
-  const Captured made = runMake(
-      {"program", buildDir, "JOBS=4",
-       "CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "
-       "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"});
-  ASSERT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
-  EXPECT_EQ(made.out.find("Entering directory"), std::string::npos) << made.out;
-  const std::string cache = build.read("CMakeCache.txt");
-  EXPECT_NE(cache.find("BUILD_TESTING:BOOL=OFF"), std::string::npos);
-  EXPECT_EQ(cache.find("VTERM_FOUND"), std::string::npos) << "libvterm was looked for";
-  EXPECT_FALSE(build.exists("modemenu_tests"));
-  EXPECT_TRUE(holdsDebugInformation(build.path() / "modemenu"));
-
-  const Captured installed = runMake({"install", buildDir, destDir, "PREFIX=/opt/mm"});
-  ASSERT_TRUE(exitedWith(installed.status, 0)) << installed.out << installed.err;
-  const fs::path root = destination.path() / "opt/mm";
-  EXPECT_EQ(filesUnder(root),
-            (std::vector<std::string>{"bin/modemenu", "share/man/man1/modemenu.1.gz"}));
-  EXPECT_FALSE(holdsDebugInformation(root / "bin/modemenu"));
-  const Captured version = runCaptured((root / "bin/modemenu").string(), {"--version"});
-  EXPECT_TRUE(exitedWith(version.status, 0));
-  EXPECT_EQ(version.out, std::string("modemenu ") + MODEMENU_VERSION + "\n");
-  const std::string manual = gunzipped(root / "share/man/man1/modemenu.1.gz");
-  EXPECT_EQ(manual, build.read("modemenu.1"));
-  const std::string header = manual.substr(0, manual.find('\n'));
-  EXPECT_NE(header.find(std::string("\" \"modemenu ") + MODEMENU_VERSION + "\""),
-            std::string::npos) << header;
-  EXPECT_EQ(header.find('@'), std::string::npos) << header;
-  EXPECT_EQ(header.find("\"\""), std::string::npos) << "no date: " << header;
-
-  destination.write("opt/mm/bin/other", "not ours");
-  const Captured removed = runMake({"uninstall", buildDir, destDir});
-  ASSERT_TRUE(exitedWith(removed.status, 0)) << removed.out << removed.err;
-  EXPECT_EQ(filesUnder(root), std::vector<std::string>{"bin/other"});
-}
-
-// The .deb that `make deb` makes in a build directory of its own. ctest runs each test in
-// a process of its own, so they share one directory in the build tree, under a lock: the
-// first builds the package and the others find it built and only pack it again.
-class DebianPackageE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const fs::path shared = fs::path(MODEMENU_BUILD_DIR) / "deb-test";
-    fs::create_directories(shared);
-    const int lock = ::open((shared / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(lock, 0);
-    ::flock(lock, LOCK_EX);
-    package = makeDeb(shared / "build");
-    ::close(lock);
-    ASSERT_TRUE(fs::exists(package));
-  }
-
-  static fs::path makeDeb(const fs::path& buildDir) {
-    const Captured made = runMake({"deb", "DEB_BUILD=" + buildDir.string()});
-    EXPECT_TRUE(exitedWith(made.status, 0)) << made.out << made.err;
-    return buildDir / ("modemenu_" + std::string(MODEMENU_VERSION) + "_" + architecture() +
-                       ".deb");
-  }
-
-  static std::string architecture() {
-    std::string arch = runCaptured("/usr/bin/dpkg", {"--print-architecture"}).out;
-    return arch.substr(0, arch.find('\n'));
-  }
-
-  std::string field(const std::string& name) {
-    const Captured run = runCaptured("/usr/bin/dpkg-deb", {"-f", package.string(), name});
-    EXPECT_TRUE(exitedWith(run.status, 0)) << run.err;
-    return run.out.substr(0, run.out.find('\n'));
-  }
-
-  fs::path package;
-};
-
-// What readelf says of the program about `what` (-d the dynamic section, -S the sections).
-std::string readelf(const fs::path& program, const char* what) {
-  const Captured run = runCaptured("/usr/bin/readelf", {what, "-W", program.string()});
-  EXPECT_TRUE(exitedWith(run.status, 0)) << run.err;
-  return run.out;
-}
-
-TEST_F(DebianPackageE2e, HoldsTheProgramItsManualCopyrightReadmeAndTheDemo) {
-  EXPECT_EQ(field("Package"), "modemenu");
-  EXPECT_EQ(field("Version"), MODEMENU_VERSION);
-  const std::string depends = field("Depends");
-  EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
-  EXPECT_NE(depends.find("libtinfo6"), std::string::npos) << depends;
-  // The C++ library as the distribution ships it, so that its updates reach the program.
-  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
-
-  TempDir unpacked;
-  const Captured extracted =
-      runCaptured("/usr/bin/dpkg-deb", {"-x", package.string(), unpacked.path().string()});
-  ASSERT_TRUE(exitedWith(extracted.status, 0)) << extracted.err;
-  std::vector<std::string> expected{"usr/bin/modemenu", "usr/share/doc/modemenu/README.md",
-                                    "usr/share/doc/modemenu/changelog.gz",
-                                    "usr/share/doc/modemenu/copyright",
-                                    "usr/share/man/man1/modemenu.1.gz"};
-  for (const std::string& demoFile : filesUnder(fs::path(MODEMENU_SOURCE_DIR) / "demo")) {
-    if (demoFile != ".gitattributes") {
-      expected.push_back("usr/share/doc/modemenu/examples/demo/" + demoFile);
-    }
-  }
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(filesUnder(unpacked.path()), expected);
-  const fs::path examples = unpacked.path() / "usr/share/doc/modemenu/examples/demo";
-  for (const char* host : {"FS3", "FS4"}) {
-    EXPECT_EQ(fs::status(examples / host).permissions() & fs::perms::owner_exec,
-              fs::perms::owner_exec) << host;
-  }
-  EXPECT_EQ(readFile(examples / "SUBMENU1.DAT"),
-            readFile(fs::path(MODEMENU_SOURCE_DIR) / "demo/SUBMENU1.DAT"));
-  EXPECT_EQ(unpacked.read("usr/share/doc/modemenu/README.md"),
-            readFile(fs::path(MODEMENU_SOURCE_DIR) / "README.md"));
-  const std::string copyright = unpacked.read("usr/share/doc/modemenu/copyright");
-  EXPECT_NE(copyright.find("Copyright: 2026 the modemenu authors\nLicense: Expat\n"),
-            std::string::npos)
-      << copyright;
-  EXPECT_EQ(gunzipped(unpacked.path() / "usr/share/doc/modemenu/changelog.gz"),
-            readFile(fs::path(MODEMENU_SOURCE_DIR) / "NEWS"));
-
-  // Built with the distribution's hardening, stripped of what no user needs.
-  const fs::path program = unpacked.path() / "usr/bin/modemenu";
-  EXPECT_FALSE(holdsDebugInformation(program));
-  EXPECT_NE(readelf(program, "-d").find("BIND_NOW"), std::string::npos);
-  const std::string sections = readelf(program, "-S");
-  EXPECT_EQ(sections.find(" .comment "), std::string::npos) << sections;
-  EXPECT_EQ(sections.find(" .note "), std::string::npos) << sections;
-  EXPECT_NE(readFile(program).find("_chk"), std::string::npos) << "no fortified call";
-}
-
-// A second build of the same sources elsewhere gives the same bytes: every date in the
-// package is the version's in NEWS, and no path of the build is in the program.
-TEST_F(DebianPackageE2e, TwoBuildsAreByteForByteTheSame) {
-  TempDir again;
-  const fs::path second = makeDeb(again.path() / "elsewhere");
-  ASSERT_TRUE(fs::exists(second));
-  EXPECT_TRUE(readFile(second) == readFile(package)) << "the two packages differ";
-}
-
-// Installed and removed in a scratch root with an admin directory of its own, so that
-// this machine's packages are never touched.
-TEST_F(DebianPackageE2e, InstallsAndRemovesCleanlyInAScratchRoot) {
-  if (!test::runningAsRoot()) GTEST_SKIP() << "dpkg --root needs root";
-  TempDir root;
-  fs::create_directories(root.path() / "var/lib/dpkg/info");
-  fs::create_directories(root.path() / "var/lib/dpkg/updates");
-  root.write("var/lib/dpkg/status", "");
-  const std::vector<std::string> dpkg{"--root=" + root.path().string(), "--log=/dev/null"};
-  auto run = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), dpkg.begin(), dpkg.end());
-    return runCaptured("/usr/bin/dpkg", args);
-  };
-  // The scratch root holds none of the libraries the package depends on.
-  const Captured installed = run({"--force-depends", "-i", package.string()});
-  ASSERT_TRUE(exitedWith(installed.status, 0)) << installed.out << installed.err;
-  EXPECT_TRUE(fs::exists(root.path() / "usr/bin/modemenu"));
-  EXPECT_TRUE(fs::exists(root.path() / "usr/share/man/man1/modemenu.1.gz"));
-
-  const Captured removed = run({"-r", "modemenu"});
-  ASSERT_TRUE(exitedWith(removed.status, 0)) << removed.out << removed.err;
-  EXPECT_FALSE(fs::exists(root.path() / "usr")) << "left behind after the removal";
-}
-
-TEST_F(DebianPackageE2e, LintianFindsNoErrorAndNoWarning) {
-  if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
-  const Captured report = runCaptured("/usr/bin/lintian", {package.string()});
-  EXPECT_EQ(report.out.find("E: "), std::string::npos) << report.out;
-  EXPECT_EQ(report.out.find("W: "), std::string::npos) << report.out;
-}
 
 // ---- the demo ----
 

@@ -58,7 +58,7 @@ const std::vector<Flow> kFlows = {
      },
      [](const test::TempDir& dir) { EXPECT_FALSE(dir.exists("flown")); }},
     {"missing_submenu", {""}, 1,
-     "modemenu: SUBMENU7.DAT: missing (modemenu --check tells more)\n", Flight::Hosts::None,
+     "modemenu: DIR/SUBMENU7.DAT: missing (modemenu --check tells more)\n", Flight::Hosts::None,
      [](const test::TempDir& dir) { fs::remove(dir.path() / "SUBMENU7.DAT"); }},
     {"title_editing", {"F9", "F8", "F1", "A,B", "NEW TITLE"}, 0, "", Flight::Hosts::None, nullptr,
      [](const test::TempDir& dir) {
@@ -123,7 +123,7 @@ TEST_P(PlainE2e, ThroughAPipe) {
   for (const std::string& line : flow.lines) input += line + "\n";
   const test::Captured run = test::runCaptured(MODEMENU_BINARY, {"--plain"}, nullptr, input);
   EXPECT_TRUE(test::exitedWith(run.status, flow.status)) << run.err;
-  EXPECT_EQ(run.err, flow.report);
+  EXPECT_EQ(withDirectoryNamed(run.err, flight->dir), flow.report);
   EXPECT_EQ(withDirectoryNamed(run.out, flight->dir), expectedOutput(flow));
 }
 

@@ -659,7 +659,8 @@ TEST(SelectorRoutes, MissingOrShortSubmenuFileEndsTheProgramAfterAKey) {
     EXPECT_EQ(screenPicture(run.terminal.shown.back()), fixture("missing_submenu.txt"));
     EXPECT_EQ(screenPicture(run.screen()), std::string(kRows, '\n'));  // cleared at the end
     EXPECT_EQ(run.end.status, 1);
-    EXPECT_EQ(run.end.report, "modemenu: " + c.report + " (modemenu --check tells more)");
+    EXPECT_EQ(run.end.report, "modemenu: " + fs::current_path().string() + "/" + c.report +
+                                  " (modemenu --check tells more)");
   }
 }
 

@@ -82,6 +82,8 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
 ::testing::AssertionResult exitedWith(int status, int code);
 // The bytes of the file at `path`, empty if it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+// The files under `root` (not its directories), as paths from it, sorted.
+std::vector<std::string> filesUnder(const std::filesystem::path& root);
 
 // The descriptors this process holds open.
 std::size_t openDescriptors();

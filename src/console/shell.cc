@@ -172,12 +172,6 @@ class ListedDirectory {
   DIR* directory_;
 };
 
-// The current directory's path, or nothing when it cannot be found (it was removed).
-std::string currentDirectory() {
-  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
-  return path ? path.get() : "";
-}
-
 std::string groupThousands(std::uintmax_t number) {
   std::string digits = std::to_string(number);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "console/disk/disk.h"
 #include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
 
@@ -33,12 +34,21 @@ void showReport(Session& s, std::string_view first, std::string_view second, int
   s.working.lastKey = c.waitKey();
 }
 
+// The file of a failure as the user at the shell finds it: a file of the flight directory
+// by its whole path, since the user may have started the menu elsewhere; the host as named.
+std::string fileAsFound(const Failure& failure) {
+  const std::string& file = failure.file();
+  if (failure.operation() == Operation::Run || file.starts_with('/')) return file;
+  const std::string directory = currentDirectory();
+  return directory.empty() ? file : (directory == "/" ? "" : directory) + "/" + file;
+}
+
 // The line that standard error gets when a failure ends the program: the file and why, for
 // a user back at the shell and for a calling script's log.
 std::string endingReport(const std::optional<Failure>& failure) {
   std::string report = "modemenu: ";
   if (!failure) return report.append("the menu could not go on").append(kCheckTellsMore);
-  if (!failure->file().empty()) report.append(failure->file()).append(": ");
+  if (!failure->file().empty()) report.append(fileAsFound(*failure)).append(": ");
   // What stopped a host from starting (no process, no memory) is nothing --check can see;
   // a host here that is not run because of its owner it tells of.
   if (failure->operation() == Operation::Run) {

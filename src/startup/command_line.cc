@@ -1,11 +1,8 @@
 #include "startup/command_line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
+#include "startup/directory_option.h"
 #include "startup/flight_init.h"
 #include "startup/flight_launch.h"
 #include "startup/flight_report.h"
@@ -86,6 +83,7 @@ Options (one of them at most; DIR may also follow as --check=DIR):
   --last         print the mode that F8 flies, then each entry naming it as a
                  line of --list; exit 1 where no mode is selected
   --             end the options, so that a WORD may start with -
+  -C DIR         work in DIR, as if started there: the menu and every option
 WORD goes before an option: --check, --list, --init and --fly take the words
 after them.
 )";
@@ -141,9 +139,8 @@ bool oneDirectoryAtMost(const CommandLine& line, std::string& err) {
 // --check and --list work in the directory they name, or in the current one.
 std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
   if (!oneDirectoryAtMost(line, err)) return 2;
-  if (line.operands.empty() || ::chdir(line.operands.front().c_str()) == 0) return std::nullopt;
-  err += "modemenu: cannot enter " + line.operands.front() + ": " + std::strerror(errno) + '\n';
-  return 1;
+  if (line.operands.empty()) return std::nullopt;
+  return modemenu::enterDirectory(line.operands.front(), err);
 }
 
 // Whether `word` is one digit from 1 to `last`.

@@ -17,6 +17,7 @@
 #include "console/write_all.h"
 #include "screens/screens.h"
 #include "startup/command_line.h"
+#include "startup/directory_option.h"
 
 namespace {
 
@@ -48,10 +49,12 @@ int main(int argc, char** argv) {
   // A file-size limit then shows as a failed write instead of killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  // Options are answered before the terminal is touched.
-  const CommandLine commandLine = readCommandLine({argv + 1, argv + argc});
+  // Options are answered before the terminal is touched, in the directory of any -C.
   // Answered with plain writes: streams would bring the C++ library's locale with them.
   std::string out, err;
+  const DirectoryOption directory = followDirectoryOptions({argv + 1, argv + argc}, err);
+  if (directory.status) return writeAnswer(out, err, *directory.status);
+  const CommandLine commandLine = readCommandLine(directory.otherWords);
   if (std::optional<int> status = answerOption(commandLine, out, err)) {
     return writeAnswer(out, err, *status);
   }

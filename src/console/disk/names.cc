@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cerrno>
 
 #include "console/text.h"
@@ -35,6 +38,11 @@ std::optional<std::string> resolveName(Operation operation, std::string_view nam
 
 
 }  // namespace diskio
+
+std::string currentDirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  return path ? path.get() : "";
+}
 
 std::vector<std::string> entriesIgnoringCase(
     std::string_view name, const std::function<bool(const std::string&)>& accepted) {

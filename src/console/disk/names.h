@@ -10,6 +10,9 @@
 
 namespace modemenu {
 
+// The current directory's path, or nothing when it cannot be found (it was removed).
+std::string currentDirectory();
+
 // The entries of the current directory that match `name` without regard to case (the exact
 // spelling among them) and that `accepted`, when given, accepts; none when the directory
 // cannot be read. Both lookups of names use it: the files' (one match, or an exact one) and
