@@ -1,6 +1,9 @@
 #include "menufiles/fields.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace modemenu {
 namespace {
@@ -11,6 +14,33 @@ constexpr char kFieldEnd = ',';
 // What reading trims from the start of an unquoted field.
 constexpr std::string_view kLeadingTrimmed = " \t";
 
+// The first byte of `text` at or after `from` that is one of `Set`, or text.size(). It
+// compares 16 bytes at once, which the compiler turns into vector instructions, so a long
+// field is searched about as fast as memchr searches for a single byte.
+template <char... Set>
+std::size_t findAny(std::string_view text, std::size_t from) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = sizeof(Block);
+  std::size_t at = from;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    Block bytes;
+    std::memcpy(&bytes, text.data() + at, kBlock);
+    const auto hits = ((bytes == static_cast<unsigned char>(Set)) | ...);
+    std::uint64_t words[kBlock / 8];
+    std::memcpy(words, &hits, kBlock);
+    for (std::size_t w = 0; w < kBlock / 8; ++w) {
+      if (words[w] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(words[w])
+                                                                  : std::countl_zero(words[w]);
+      return at + 8 * w + static_cast<std::size_t>(bit) / 8;
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (((text[at] == Set) || ...)) return at;
+  }
+  return at;
+}
+
 // A field's bytes are gathered where it starts, in the bytes it is read from: no byte of a
 // field lies before its own place there, so moving them down overwrites only bytes already
 // read. The field is then bytes[start, start + size).
@@ -19,18 +49,24 @@ struct FieldSpan {
   std::size_t size = 0;
 };
 
-// Moves text[from, to) down to `write`, leaving out NUL bytes; gives the next place to write.
-std::size_t moveDownWithoutNul(std::string& text, std::size_t from, std::size_t to,
-                               std::size_t write) {
-  for (std::size_t at = from; at < to;) {
-    const std::size_t nul = std::min(text.find('\0', at), to);
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
-              text.begin() + static_cast<std::ptrdiff_t>(nul),
-              text.begin() + static_cast<std::ptrdiff_t>(write));
-    write += nul - at;
-    at = nul + 1;
-  }
-  return write;
+// Moves text[from, to) down to `write`; gives the next place to write.
+std::size_t moveDown(std::string& text, std::size_t from, std::size_t to, std::size_t write) {
+  if (write != from) std::memmove(text.data() + write, text.data() + from, to - from);
+  return write + (to - from);
+}
+
+// Whether `at` is the end of the bytes: their physical end, or a byte 26, which is cut off
+// there with all after it.
+bool endsBytes(std::string& text, std::size_t at) {
+  if (at < text.size() && text[at] != kEndOfFile) return false;
+  text.resize(at);
+  return true;
+}
+
+// Whether the carriage return at `at` belongs to the unquoted field that starts at `start`
+// instead of ending it: it follows a line feed met inside the field.
+bool keptCarriageReturn(std::string_view text, std::size_t start, std::size_t at) {
+  return at > start && text[at - 1] == '\n';
 }
 
 // After a closing quote: blanks, then a comma or a line end that belongs to the field.
@@ -45,35 +81,41 @@ void consumeQuotedEnd(std::string_view text, std::size_t& position) {
   }
 }
 
-// `position` is at the opening quote.
+// `position` is at the opening quote. NUL bytes are left out as the field is gathered.
 FieldSpan readQuoted(std::string& text, std::size_t& position) {
   const std::size_t start = position + 1;
-  const std::size_t close = text.find(kQuote, start);
-  if (close == std::string::npos) {
-    position = text.size();
-    return {start, moveDownWithoutNul(text, start, text.size(), start) - start};
+  std::size_t write = start;
+  for (std::size_t at = start;; ++at) {
+    const std::size_t unmoved = at;
+    at = findAny<kQuote, '\0', kEndOfFile>(text, at);
+    write = moveDown(text, unmoved, at, write);
+    if (endsBytes(text, at)) {
+      position = at;
+      break;
+    }
+    if (text[at] == kQuote) {
+      position = at + 1;
+      consumeQuotedEnd(text, position);
+      break;
+    }
   }
-  const std::size_t end = moveDownWithoutNul(text, start, close, start);
-  position = close + 1;
-  consumeQuotedEnd(text, position);
-  return {start, end - start};
+  return {start, write - start};
 }
 
 // `position` is at the field's first byte that is not a blank. Runs of ordinary bytes are
-// moved whole.
+// moved whole; line feeds and NUL bytes are left out between them.
 FieldSpan readUnquoted(std::string& text, std::size_t& position) {
   std::size_t write = position;
+  std::size_t unmoved = position;
   std::size_t at = position;
-  std::size_t unmoved = at;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c != kFieldEnd && c != '\r' && c != '\n' && c != '\0') continue;
-    if (c == '\r' && at > position && text[at - 1] == '\n') continue;  // kept, not an end
-    write = moveDownWithoutNul(text, unmoved, at, write);
+  for (;; ++at) {
+    at = findAny<kFieldEnd, '\r', '\n', '\0', kEndOfFile>(text, at);
+    if (at < text.size() && text[at] == '\r' && keptCarriageReturn(text, position, at)) continue;
+    write = moveDown(text, unmoved, at, write);
+    if (endsBytes(text, at)) break;
     unmoved = at + 1;
-    if (c == kFieldEnd || c == '\r') break;
+    if (text[at] == kFieldEnd || text[at] == '\r') break;
   }
-  if (at == text.size()) write = moveDownWithoutNul(text, unmoved, at, write);
   FieldSpan span{position, write - position};
   if (at < text.size()) {
     const bool lineEnd = text[at] == '\r';
@@ -92,8 +134,8 @@ FieldSpan readUnquoted(std::string& text, std::size_t& position) {
 // The field that starts at `position` (blanks first skipped); nothing when only blanks are
 // left. Moves `position` past the field.
 std::optional<FieldSpan> nextSpan(std::string& text, std::size_t& position) {
-  const std::size_t start = text.find_first_not_of(' ', position);
-  if (start == std::string::npos) return std::nullopt;
+  const std::size_t start = std::min(text.find_first_not_of(' ', position), text.size());
+  if (endsBytes(text, start)) return std::nullopt;
   position = start;
   return text[start] == kQuote ? readQuoted(text, position) : readUnquoted(text, position);
 }
@@ -122,9 +164,13 @@ bool readsBackAs(const std::string& line, std::string_view field) {
 
 }  // namespace
 
-FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {
-  // Byte 26 ends the file for every purpose, so nothing after it is kept.
-  bytes_.resize(std::min(bytes_.find(kEndOfFile), bytes_.size()));
+// Byte 26 ends the file for every purpose: the reader cuts the bytes off there when it
+// meets it, so that no pass over all of them is needed first.
+FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+std::string_view FieldReader::rest() const {
+  const std::string_view rest = std::string_view(bytes_).substr(position_);
+  return rest.substr(0, rest.find(kEndOfFile));
 }
 
 std::optional<std::string> FieldReader::next() {
@@ -132,6 +178,32 @@ std::optional<std::string> FieldReader::next() {
   if (!span) return std::nullopt;
   lastEndedByComma_ = position_ > 0 && bytes_[position_ - 1] == kFieldEnd;
   return takeField(bytes_, position_, *span);
+}
+
+bool FieldsInFront::holdAll(std::string_view front) {
+  for (; left_ > 0; --left_) {
+    const std::size_t start = front.find_first_not_of(' ', fieldStart_);
+    if (start == std::string_view::npos) return false;
+    if (front[start] == kEndOfFile) return true;
+    const bool quoted = front[start] == kQuote;
+    std::size_t end = quoted ? findAny<kQuote, kEndOfFile>(front, std::max(searched_, start + 1))
+                             : findAny<kFieldEnd, '\r', kEndOfFile>(front, std::max(searched_, start));
+    while (!quoted && end < front.size() && front[end] == '\r' &&
+           keptCarriageReturn(front, start, end)) {
+      end = findAny<kFieldEnd, '\r', kEndOfFile>(front, end + 1);
+    }
+    searched_ = end;
+    if (end == front.size()) return false;
+    if (front[end] == kEndOfFile) return true;
+    if (quoted) end = std::min(front.find_first_not_of(' ', end + 1), front.size());
+    // What ends the field is consumed with it: a carriage return takes a line feed after it.
+    if (end + 1 >= front.size()) return false;
+    if (front[end] == kEndOfFile) return true;
+    if (front[end] == kFieldEnd || front[end] == '\r') ++end;
+    if (front[end - 1] == '\r' && front[end] == '\n') ++end;
+    fieldStart_ = searched_ = end;
+  }
+  return true;
 }
 
 bool linesEndInLineFeedOnly(std::string_view bytes) {
