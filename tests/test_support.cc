@@ -182,6 +182,16 @@ bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {
   return !error;
 }
 
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 std::string submenuBytes(const Submenu& submenu) {
   std::string bytes = submenu.title + "\r\n";
   for (const ModeEntry& entry : submenu.entries) {

@@ -157,6 +157,9 @@ class OtherCopysLock {
 // hold one.
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);
 
+// Bytes this process has read through read(2) and its kin so far.
+long long bytesRead();
+
 // The peak of a process's resident memory so far, in KiB; -1 where it cannot be read.
 long peakMemoryKib(pid_t pid);
 

@@ -40,9 +40,12 @@ std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
   return fields;
 }
 
+// The file is read only as far as its first `wanted` fields go.
 std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
                                     std::size_t wanted) {
-  return fieldsOf(disk.read(fileName), fileName, wanted);
+  FieldsInFront front(wanted);
+  const auto holdsThem = [&front](std::string_view bytes) { return front.holdAll(bytes); };
+  return fieldsOf(disk.readFront(fileName, holdsThem), fileName, wanted);
 }
 
 // A save under the file's lock: the file as it is now, changed by `change`, written back.
