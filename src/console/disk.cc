@@ -737,7 +737,7 @@ bool endsInRecord(int fd, off_t size) {
 
 std::string Disk::readFront(std::string_view name,
                             const std::function<bool(std::string_view)>& enough) const {
-  constexpr std::size_t kFirstPiece = 64 << 10;
+  constexpr std::size_t kFirstPiece = 4 << 10;
   off_t size = 0;
   const FileDescriptor fd(openRegularFile(name, size));
   if (!saving_) {
@@ -749,16 +749,23 @@ std::string Disk::readFront(std::string_view name,
     // One byte of room beyond the size, as readAll has it: a short read has met the end.
     const std::size_t room = static_cast<std::size_t>(size) + 1;
     std::string bytes;
-    bytes.reserve(room);
     for (std::size_t piece = kFirstPiece;; piece *= 2) {
       const std::size_t wanted = std::min(room - bytes.size(), piece);
       // A file that grew since it was opened is followed as read() follows it.
       if (wanted == 0) return readAll(name, fd.get(), size);
-      if (readOnto(bytes, fd.get(), wanted, name) < wanted) {
-        const std::optional<std::string_view> recorded = recordedBytes(bytes);
-        return recorded ? std::string(*recorded) : bytes;
+      // Room for the whole file once the first piece is not enough, so that no later piece
+      // moves the bytes before it.
+      bytes.reserve(bytes.empty() ? wanted : room);
+      const bool ended = readOnto(bytes, fd.get(), wanted, name) < wanted;
+      if (!ended && !enough(bytes)) continue;
+      if (ended) {
+        if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
+          return std::string(*recorded);
+        }
+      } else if (endsInRecord(fd.get(), size)) {
+        return readAll(name, fd.get(), size);
       }
-      if (enough(bytes)) return endsInRecord(fd.get(), size) ? readAll(name, fd.get(), size) : bytes;
+      return bytes;
     }
   } catch (const std::bad_alloc&) {
     throw Failure(Operation::Read, name, ENOMEM);
