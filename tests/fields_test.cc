@@ -47,6 +47,8 @@ const FieldCase kFieldCases[] = {
     {"EndOfFileByteEndsFile", "A\r\n\x1a" "B\r\n", {"A"}},
     {"EndOfFileByteInsideField", "AB\x1a" "CD", {"AB"}},
     {"NulDropped", "A\0B,\"C\0D\"\r\n\0\r\n"s, {"AB", "CD", ""}},
+    {"RunsOfNulAndLineFeedDropped",
+     "A\0\0\n\0\n\rB"s + std::string(40, '\0') + "C,\"D" + std::string(40, '\0') + "E\"", {"A\rBC", "DE"}},
     {"QuotedAcrossLineEnds", "\"A,\r\nB\"  ,C\r\n", {"A,\r\nB", "C"}},
     {"QuotedThenLineEnd", "\"X\"  \r\nY", {"X", "Y"}},
     {"QuotedThenCarriageReturnAlone", "\"X\"\rY", {"X", "Y"}},

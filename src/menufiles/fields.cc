@@ -14,18 +14,20 @@ constexpr char kFieldEnd = ',';
 // What reading trims from the start of an unquoted field.
 constexpr std::string_view kLeadingTrimmed = " \t";
 
-// The first byte of `text` at or after `from` that is one of `Set`, or text.size(). It
-// compares 16 bytes at once, which the compiler turns into vector instructions, so a long
-// field is searched about as fast as memchr searches for a single byte.
-template <char... Set>
-std::size_t findAny(std::string_view text, std::size_t from) {
+// The first byte of `text` at or after `from` that is one of `Set` (with `kOneOf`) or none
+// of them (without), or text.size(). It compares 16 bytes at once, which the compiler turns
+// into vector instructions, so a long field is searched about as fast as memchr searches
+// for a single byte.
+template <bool kOneOf, char... Set>
+std::size_t findFirst(std::string_view text, std::size_t from) {
   using Block = unsigned char __attribute__((vector_size(16)));
   constexpr std::size_t kBlock = sizeof(Block);
   std::size_t at = from;
   for (; at + kBlock <= text.size(); at += kBlock) {
     Block bytes;
     std::memcpy(&bytes, text.data() + at, kBlock);
-    const auto hits = ((bytes == static_cast<unsigned char>(Set)) | ...);
+    const auto inSet = ((bytes == static_cast<unsigned char>(Set)) | ...);
+    const auto hits = kOneOf ? inSet : ~inSet;
     std::uint64_t words[kBlock / 8];
     std::memcpy(words, &hits, kBlock);
     for (std::size_t w = 0; w < kBlock / 8; ++w) {
@@ -36,9 +38,19 @@ std::size_t findAny(std::string_view text, std::size_t from) {
     }
   }
   for (; at < text.size(); ++at) {
-    if (((text[at] == Set) || ...)) return at;
+    if (((text[at] == Set) || ...) == kOneOf) return at;
   }
   return at;
+}
+
+template <char... Set>
+std::size_t findAny(std::string_view text, std::size_t from) {
+  return findFirst<true, Set...>(text, from);
+}
+
+template <char... Set>
+std::size_t findNone(std::string_view text, std::size_t from) {
+  return findFirst<false, Set...>(text, from);
 }
 
 // A field's bytes are gathered where it starts, in the bytes it is read from: no byte of a
@@ -85,7 +97,7 @@ void consumeQuotedEnd(std::string_view text, std::size_t& position) {
 FieldSpan readQuoted(std::string& text, std::size_t& position) {
   const std::size_t start = position + 1;
   std::size_t write = start;
-  for (std::size_t at = start;; ++at) {
+  for (std::size_t at = start;;) {
     const std::size_t unmoved = at;
     at = findAny<kQuote, '\0', kEndOfFile>(text, at);
     write = moveDown(text, unmoved, at, write);
@@ -98,6 +110,7 @@ FieldSpan readQuoted(std::string& text, std::size_t& position) {
       consumeQuotedEnd(text, position);
       break;
     }
+    at = findNone<'\0'>(text, at);
   }
   return {start, write - start};
 }
@@ -108,13 +121,15 @@ FieldSpan readUnquoted(std::string& text, std::size_t& position) {
   std::size_t write = position;
   std::size_t unmoved = position;
   std::size_t at = position;
-  for (;; ++at) {
+  for (;;) {
     at = findAny<kFieldEnd, '\r', '\n', '\0', kEndOfFile>(text, at);
-    if (at < text.size() && text[at] == '\r' && keptCarriageReturn(text, position, at)) continue;
+    if (at < text.size() && text[at] == '\r' && keptCarriageReturn(text, position, at)) {
+      ++at;
+      continue;
+    }
     write = moveDown(text, unmoved, at, write);
-    if (endsBytes(text, at)) break;
-    unmoved = at + 1;
-    if (text[at] == kFieldEnd || text[at] == '\r') break;
+    if (endsBytes(text, at) || text[at] == kFieldEnd || text[at] == '\r') break;
+    at = unmoved = findNone<'\n', '\0'>(text, at);
   }
   FieldSpan span{position, write - position};
   if (at < text.size()) {
