@@ -266,12 +266,23 @@ std::string fixture(const std::string& path) {
   return ::testing::AssertionSuccess();
 }
 
-long peakMemoryKib(pid_t pid) {
+namespace {
+
+// The figure after `key` (as "VmHWM:") in a process's status, in KiB; -1 where it cannot be
+// read.
+long statusKib(pid_t pid, std::string_view key) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
   }
   return -1;
 }
+
+}  // namespace
+
+long peakMemoryKib(pid_t pid) { return statusKib(pid, "VmHWM:"); }
+long residentMemoryKib(pid_t pid) { return statusKib(pid, "VmRSS:"); }
+
+bool resetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 }  // namespace modemenu::test
