@@ -97,10 +97,24 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// The part of `pattern` after its last `*` matches the end of `name` alone, so it is
+// compared first: a leading star then costs no trial of every place in the name.
+bool wildcardMatchFromTheEnd(std::string_view pattern, std::string_view name) {
+  const std::size_t star = pattern.rfind('*');
+  if (star == std::string_view::npos) return wildcardMatch(pattern, name);
+  const std::string_view tail = pattern.substr(star + 1);
+  if (tail.size() > name.size()) return false;
+  const std::string_view end = name.substr(name.size() - tail.size());
+  for (std::size_t n = 0; n < tail.size(); ++n) {
+    if (tail[n] != '?' && lowerAscii(tail[n]) != lowerAscii(end[n])) return false;
+  }
+  return wildcardMatch(pattern.substr(0, star + 1), name.substr(0, name.size() - tail.size()));
+}
+
 // As the old shell matched: an extension of "*" also takes names without one, so "*.*"
 // lists every file.
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-  if (wildcardMatch(pattern, name)) return true;
+  if (wildcardMatchFromTheEnd(pattern, name)) return true;
   return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
          wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
 }
@@ -174,7 +188,7 @@ class ListedFiles {
     directory.eachMatchingFile(pattern, [this](std::string_view name, std::uintmax_t size) {
       files_.push_back({names_.size(), name.size(), size});
       names_.append(name).push_back('\0');
-      names_.append(lowerCased(std::string(name)));
+      for (const char c : name) names_.push_back(lowerAscii(c));
     });
     order_.resize(files_.size());
     for (std::size_t n = 0; n < order_.size(); ++n) order_[n] = static_cast<std::uint32_t>(n);
