@@ -139,30 +139,34 @@ TEST_F(E2ePaths, AreaFileWithLineFeedEndsNamesTheMendOnStandardError) {
 }
 
 // No process can be made for the host (nobody may run one process only, the menu itself):
-// the general-error route, then status 1 and the line.
+// after F8 or a launch alike, the general-error route, then status 1 and the cause, which
+// --check could not tell more about.
 TEST_F(E2ePaths, HostThatCannotBeStartedEndsWithStatusOneAndNamesIt) {
   if (!test::runningAsRoot()) {
     GTEST_SKIP() << "running as another user with a process limit needs root";
   }
   flight.writeHost("echo flown > flown\n");
-  fs::permissions(dir.path(), fs::perms::all);
+  flight.dir.write("A1_2.MOD", "");
   std::vector<std::string> command = test::menuAsNobody(dir.path());
+  fs::permissions(dir.path(), fs::perms::all);  // for the selection file a launch writes
   command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
   // A leak check at the end would need a thread, which the limit refuses too.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
-  flight.startProgram(command.front(), {command.begin() + 1, command.end()},
-                      {{"ASAN_OPTIONS", noLeakCheck}});
-  ASSERT_TRUE(showsMainMenu());
-  pty->sendFunctionKey(8);
-  ASSERT_TRUE(shows(15, 25, "HIT ANY KEY TO RETURN TO DOS"));
-  EXPECT_EQ(pty->textAt(10, 9, 63),
-            "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED");
-  pty->sendKeys("x");
-  EXPECT_TRUE(test::endsWithStatus(*pty, 1));
-  expectEndingLine("modemenu: FS4: could not be started: Resource temporarily unavailable "
-                   "(modemenu --check tells more)");
-  EXPECT_FALSE(dir.exists("flown"));
+  for (const std::vector<int>& keys : {std::vector<int>{8}, std::vector<int>{1, 2}}) {
+    SCOPED_TRACE(keys.size() == 1 ? "F8" : "a launch");
+    flight.startProgram(command.front(), {command.begin() + 1, command.end()},
+                        {{"ASAN_OPTIONS", noLeakCheck}});
+    ASSERT_TRUE(showsMainMenu());
+    for (int key : keys) pty->sendFunctionKey(key);
+    ASSERT_TRUE(shows(15, 25, "HIT ANY KEY TO RETURN TO DOS"));
+    EXPECT_EQ(pty->textAt(10, 9, 63),
+              "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED");
+    pty->sendKeys("x");
+    EXPECT_TRUE(test::endsWithStatus(*pty, 1));
+    expectEndingLine("modemenu: FS4: could not be started: Resource temporarily unavailable");
+    EXPECT_FALSE(dir.exists("flown"));
+  }
 }
 
 }  // namespace

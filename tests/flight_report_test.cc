@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -93,6 +94,33 @@ void setAreaField(const TempDir& dir, int field, const std::string& text) {
   dir.write("SUBMENU4.DAT", test::submenuBytes(submenu));
 }
 
+const std::string kCrLfHost =
+    "FS4: the host cannot be started: its first line ends in CR LF (sed -i 's/\\r$//' FS4)";
+
+// The ELF header of a program of `elfClass` (32 or 64 bits) for `machine`, little-endian,
+// and nothing after it.
+std::string elfHeader(unsigned char elfClass, std::uint16_t machine) {
+  std::string bytes(64, '\0');
+  bytes.replace(0, 4, "\x7f" "ELF");
+  bytes[EI_CLASS] = static_cast<char>(elfClass);
+  bytes[EI_DATA] = ELFDATA2LSB;
+  bytes[EI_VERSION] = EV_CURRENT;
+  bytes[16] = ET_EXEC;
+  bytes[18] = static_cast<char>(machine & 0xff);
+  bytes[19] = static_cast<char>(machine >> 8);
+  return bytes;
+}
+
+std::string crLfMend(const std::string& file) { return " (sed -i 's/\\r*$/\\r/' " + file + ")"; }
+
+// The sample bytes of area `area` with line `line` (1..19, with its CR LF) replaced by `bytes`.
+std::string withLine(int area, int line, const std::string& bytes) {
+  std::string text = sampleAreaBytes(area);
+  std::size_t start = 0;
+  for (int n = 1; n < line; ++n) start = text.find("\r\n", start) + 2;
+  return text.replace(start, text.find("\r\n", start) + 2 - start, bytes);
+}
+
 class FlightCheck : public ::testing::TestWithParam<Breakage> {};
 
 TEST_P(FlightCheck, ReportsTheOneProblemOnALineOfItsOwnAndTouchesNothing) {
@@ -173,8 +201,50 @@ INSTANTIATE_TEST_SUITE_P(
                    std::erase(bytes, '\r');
                    d.write("SUBMENU4.DAT", bytes);
                  },
-                 "SUBMENU4.DAT: its lines end in LF only; area files need CR LF (it reads as 1 "
-                 "of 19 fields)"},
+                 "SUBMENU4.DAT: its lines end in LF only, where area files need CR LF, and it "
+                 "reads as 1 of 19 fields" + crLfMend("SUBMENU4.DAT")},
+        Breakage{"AreaWithOneLineEndingInLineFeedAlone",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 17, "DESCRIPTION 2_8\n")); },
+                 "SUBMENU2.DAT: line 17 ends in LF alone, not CR LF, so line 18 runs on into its "
+                 "field (it reads as 18 of 19 fields)" + crLfMend("SUBMENU2.DAT")},
+        // Line 20 was an extra line; joined to line 3, the fields read whole but wrong.
+        Breakage{"AreaWithAnExtraLineAndOneEndingInLineFeedAlone",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU2.DAT", withLine(2, 3, "DESCRIPTION 2_1\n") + "OLD\r\n");
+                 },
+                 "SUBMENU2.DAT: line 3 ends in LF alone, not CR LF, so line 4 runs on into its "
+                 "field (every later field moves)" + crLfMend("SUBMENU2.DAT")},
+        Breakage{"AreaWithAnInsertedLine",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "DESCRIPTION 2_2\r\nAN EXTRA LINE\r\n")); },
+                 "SUBMENU2.DAT: line 7 holds the mode file name A2_3 where entry 3's description "
+                 "belongs: a line above it was inserted, so every later field moved down one"},
+        Breakage{"AreaWithAnInsertedLineUnderTheTitle",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "AREA 2\r\n\r\n")); },
+                 "SUBMENU2.DAT: line 3 holds the mode file name A2_1 where entry 1's description "
+                 "belongs: a line above it was inserted, so every later field moved down one"},
+        Breakage{"AreaWithAMissingLine",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "")); },
+                 "SUBMENU2.DAT: line 5 holds the mode file name A2_3 where entry 2's description "
+                 "belongs: a line above it is missing, so every later field moved up one"},
+        Breakage{"AreaWithATitleBeginningWithAQuote",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "\"QUOTED\" AREA\r\n")); },
+                 "SUBMENU2.DAT: line 1 begins with a double quote, which runs its field on to the "
+                 "next one (every later field moves; a tab before the quote keeps it as text)"},
+        Breakage{"AreaWithADescriptionBeginningWithAnUnclosedQuote",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 5, "\"TWO AND A HALF\r\n")); },
+                 "SUBMENU2.DAT: line 5 begins with a double quote, which runs its field on to the "
+                 "next one (it reads as 5 of 19 fields; a tab before the quote keeps it as text)"},
+        // As the editor writes a field that holds a line end: it reads back whole.
+        Breakage{"AreaWithAQuotedFieldOverTwoLines",
+                 [](const TempDir& d) {
+                   d.write("SUBMENU2.DAT", withLine(2, 3, "\"PART ONE\r\nPART TWO\"\r\n"));
+                 },
+                 "", 0},
+        Breakage{"AreaInUtf8",
+                 [](const TempDir& d) { d.write("SUBMENU2.DAT", withLine(2, 1, "VOLS D\xc3\x89T\xc3\x89\r\n")); },
+                 "SUBMENU2.DAT: line 1 is UTF-8, not code page 437: \"VOLS D\xc3\x89T\xc3\x89\" shows on "
+                 "the menu as \"VOLS D\u251c\u00ebT\u251c\u00eb\" (iconv -f UTF-8 -t CP437 SUBMENU2.DAT > "
+                 "SUBMENU2.DAT.NEW && mv SUBMENU2.DAT.NEW SUBMENU2.DAT)"},
         Breakage{"AreaWithABlankLineAfterItsLast",
                  [](const TempDir& d) { d.write("SUBMENU4.DAT", sampleAreaBytes(4) + "\r\n"); },
                  "", 0},
@@ -190,7 +260,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "SUBMENU4.DAT: note: lines after the 19th are never read", 0},
         Breakage{"HostWithCrLfLineEnds",
                  [](const TempDir& d) { writeHost(d, "#!/bin/sh\r\nexit 0\r\n"); },
-                 "FS4: the host cannot be started: its first line ends in CR LF"},
+                 kCrLfHost},
+        // The interpreter is there: the carriage return spoils its option, or env's program.
+        Breakage{"HostWithCrLfAfterAnOption",
+                 [](const TempDir& d) { writeHost(d, "#!/bin/sh -e\r\nexit 0\r\n"); },
+                 kCrLfHost},
+        Breakage{"HostWithCrLfAfterEnvsProgram",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env sh\r\nexit 0\r\n"); },
+                 kCrLfHost},
+        Breakage{"HostWhoseEnvFindsNoProgram",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env nosuchshell\nexit 0\n"); },
+                 "FS4: the host cannot be started: its interpreter env finds no program "
+                 "'nosuchshell' on PATH"},
+        Breakage{"HostWhoseEnvGetsTwoWordsAsOne",
+                 [](const TempDir& d) { writeHost(d, "#!/usr/bin/env sh -e\nexit 0\n"); },
+                 "FS4: the host cannot be started: its interpreter env finds no program "
+                 "'sh -e' on PATH (env -S splits it into words)"},
+        Breakage{"HostForAnotherMachine",
+                 [](const TempDir& d) { writeHost(d, elfHeader(ELFCLASS32, EM_ARM)); },
+                 "FS4: the host cannot be started: it is a program for another kind of "
+                 "machine: 32-bit ARM"},
+        Breakage{"HostForAnotherMachineOfThisWordSize",
+                 [](const TempDir& d) { writeHost(d, elfHeader(ELFCLASS64, EM_RISCV)); },
+                 "FS4: the host cannot be started: it is a program for another kind of "
+                 "machine: 64-bit RISC-V"},
         Breakage{"HostWithAMissingInterpreter",
                  [](const TempDir& d) { writeHost(d, "#! /no/such/shell -e\nexit 0\n"); },
                  "FS4: the host cannot be started: its interpreter /no/such/shell is missing"},
@@ -239,8 +332,12 @@ TEST(FlightCheckSound, ASoundDirectoryAndOneSetUpForBothVersionsHaveNothingToRep
 
   // A host that is a program of this machine, a text without "#!" that the shell runs, and
   // a script whose interpreter is found on its own path.
+  // env -S splitting its words, and a 32-bit x86 program, which may run beside this one's
+  // kind and is not looked into.
   for (const std::string& host : {test::readFile("/bin/true"), std::string("exit 0\n"),
-                                  std::string("#!/usr/bin/env sh\nexit 0\n")}) {
+                                  std::string("#!/usr/bin/env sh\nexit 0\n"),
+                                  std::string("#!/usr/bin/env -S sh -e\nexit 0\n"),
+                                  elfHeader(ELFCLASS32, EM_386)}) {
     dir.write("FS4", host);
     EXPECT_EQ(checkFlightDirectory(out), 0);
     EXPECT_EQ(out, "");

@@ -183,30 +183,20 @@ TEST(InputDecoder, EachInputEndsAtItsLastByte) {
   }
 }
 
-// Alt with a digit in xterm's default settings: the digit with the eighth bit set, as UTF-8
-// or as a byte. On the screens that wait for a function key it is the Alt digit; elsewhere
-// a character (² is byte 253), or refused where the code page has none (¹, ³).
-TEST(InputDecoder, MetaDigitsAreAltDigitsOnlyWhenAsked) {
+// What xterm sends for Alt with a digit in its default settings, the digit with the eighth
+// bit set (as UTF-8 or as a byte), is the character it is, as "°" and "²" typed on their
+// own keys are: ² is byte 253, ± is 241, ° is 248, and ¹, ³ have no glyph to be typed.
+TEST(InputDecoder, EightBitDigitsAreCharacters) {
   const std::string utf8 = "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb9\xc2\xb0\xc2\xba";
   const std::string latin1 = "\xb1\xb2\xb3\xb9\xb0\xba";
-  const std::vector<KeyOrClick> asAlt = {scanKey(scan::Alt1), scanKey(scan::Alt1 + 1),
-                                         scanKey(scan::Alt1 + 2), scanKey(scan::Alt1 + 8),
-                                         scanKey(scan::Alt1 + 9), characterKey('\xa7')};
   const std::vector<KeyOrClick> asText = {characterKey('\xf1'), characterKey('\xfd'),
                                           characterKey('\xf8'), characterKey('\xa7')};
   ASSERT_TRUE(terminfo::load("xterm"));
   for (bool utf8Terminal : {true, false}) {
     SCOPED_TRACE(utf8Terminal ? "UTF-8" : "Latin-1");
     InputDecoder decoder(terminfoKeys(), utf8Terminal);
-    const std::string& bytes = utf8Terminal ? utf8 : latin1;
-    DecodedInput alt;
-    decoder.takeMetaDigitsAsAlt(true);
-    decoder.decode(bytes, alt);
-    EXPECT_EQ(describe(alt.inputs), describe(asAlt));
-    EXPECT_EQ(alt.refused, 0);
     DecodedInput text;
-    decoder.takeMetaDigitsAsAlt(false);
-    decoder.decode(bytes, text);
+    decoder.decode(utf8Terminal ? utf8 : latin1, text);
     EXPECT_EQ(describe(text.inputs), describe(asText));
     EXPECT_EQ(text.refused, 2);
   }

@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n"
                    "SUBMENU7.DAT: entry 8 (F8): the mode file CASTLE.MOD is missing\n",
                    ""},
-        OptionCase{"ListTheDemo", {MODEMENU_SOURCE_DIR "/demo", "--list"}, 0,
+        // The word before the option is the start-up word, not a directory.
+        OptionCase{"CheckTheDemoWithAWord", {"M3", "--check", MODEMENU_SOURCE_DIR "/demo"}, 1,
+                   "SUBMENU2.DAT: entry 8 (F8): the mode file AUTOLAND.MOD is missing\n"
+                   "SUBMENU7.DAT: entry 8 (F8): the mode file CASTLE.MOD is missing\n",
+                   ""},
+        OptionCase{"FlyWithoutAMode", {"--fly"}, 2, "",
+                   "modemenu: --fly takes an area (1 to 7) and a key (1 to 9), or a mode file "
+                   "name; see 'modemenu --help'\n"},
+        OptionCase{"ListTheDemo", {"--list", MODEMENU_SOURCE_DIR "/demo"}, 0,
                    "1\tTRAINING CIRCUITS\tF1\tCIRCUIT\tCIRCUIT PRACTICE AT MEADOW FIELD", ""},
         // After "--" a word that starts with "-" is the start-up word: the menu is asked
         // for, and there is no terminal for it.

@@ -40,14 +40,21 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
       {{"--"}, Request::Menu, "", ""},
       {{"--HELP"}, Request::UnknownOption, "", "--HELP"},
       {{"-hV"}, Request::UnknownOption, "", "-hV"},
-      {{"--check", "flight"}, Request::Check, "flight", "--check"},
+      {{"--check", "flight"}, Request::Check, "", "--check"},
       {{"a b", "--list"}, Request::List, "a b", "--list"},
-      {{"--check=flight"}, Request::Check, "flight", "--check"},
-      {{"--list=a=b"}, Request::List, "a=b", "--list"},
+      {{"--check=flight"}, Request::Check, "", "--check"},
+      {{"--list=a=b"}, Request::List, "", "--list"},
       {{"--init"}, Request::Init, "", "--init"},
-      {{"--init=new"}, Request::Init, "new", "--init"},
+      {{"--init=new"}, Request::Init, "", "--init"},
       {{"--help=x"}, Request::UnknownOption, "", "--help=x"},
       {{"--check="}, Request::Check, "", "--check"},
+      // The start-up word goes before an option that takes the words after it.
+      {{"M", "--check"}, Request::Check, "M", "--check"},
+      {{"--fly", "2", "3"}, Request::Fly, "", "--fly"},
+      {{"M3", "--fly", "CIRCUIT"}, Request::Fly, "M3", "--fly"},
+      {{"--last", "3"}, Request::Last, "3", "--last"},
+      {{"--fly", "--last"}, Request::TwoActions, "", "--fly"},
+      {{"--fly=CIRCUIT"}, Request::UnknownOption, "", "--fly=CIRCUIT"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -56,7 +63,9 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
     EXPECT_EQ(line.word, c.word);
     EXPECT_EQ(line.option, c.option);
   }
-  EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{"a b"});
+  EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{});
+  EXPECT_EQ(readCommandLine({"3", "--fly", "2", "3"}).operands,
+            (std::vector<std::string>{"2", "3"}));
   EXPECT_EQ(readCommandLine({"--check=x", "y"}).operands, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(readCommandLine({"--check", "--list"}).otherOption, "--list");
 }
@@ -116,6 +125,33 @@ TEST(CommandLineOptions, CheckAndListExitWithZeroOrOne) {
   }
 }
 
+// The word before --check is the start-up word: the current directory is checked, and for
+// the version that the word chooses.
+TEST(CommandLineOptions, TheWordBeforeCheckChoosesTheVersionItChecks) {
+  test::TempDir dir;
+  test::writeSampleMenus(dir);
+  dir.write("FS4", "#!/bin/sh\n");
+  ::chmod((dir.path() / "FS4").c_str(), 0755);
+  for (int area = 1; area <= kAreaCount; ++area) {
+    for (const ModeEntry& entry : test::sampleSubmenu(area).entries) {
+      dir.write(entry.modeFileName + ".MOD", "mode");
+    }
+  }
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+  };
+  for (const Case& c : {Case{{"--check"}, 0, ""}, Case{{"M", "--check"}, 0, ""},
+                        Case{{"M3", "--check"}, 1, "FS3: the host is neither here nor on PATH\n"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::string out, err;
+    EXPECT_EQ(answerOption(readCommandLine(c.words), out, err), c.status);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, "");
+  }
+}
+
 TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
   std::string out, err;
   answerOption(readCommandLine({"--help"}), out, err);
@@ -124,7 +160,8 @@ TEST(CommandLineOptions, HelpNamesTheWordTheKeysTheFilesAndTheHost) {
                            "current directory", "PATH", "without a shell", "-h, --help",
                            "-V, --version", "--check [DIR]", "--list [DIR]", "\\t",
                            "--init [DIR]", "CR LF", "........", "deleted", "examples/demo",
-                           "--check=DIR"}) {
+                           "--check=DIR", "--fly AREA KEY", "--fly NAME", "--last",
+                           "what --fly takes"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
   }
   std::istringstream lines(out);

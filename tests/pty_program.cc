@@ -108,7 +108,7 @@ PtyProgram::PtyProgram(const Options& options, const VTermScreenCallbacks* callb
   vterm_output_set_callback(vterm_, onOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, callbacks, user);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, options.alternateScreen ? 1 : 0);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -189,6 +189,11 @@ void PtyProgram::resize(int rows, int columns) {
 void PtyProgram::resizeProgramOnly(int rows, int columns) {
   winsize size = sizeOf(rows, columns);
   ioctl(master_, TIOCSWINSZ, &size);  // the program hears of it by SIGWINCH
+}
+
+void PtyProgram::closeMaster() {
+  close(master_);
+  master_ = -1;
 }
 
 std::optional<int> PtyProgram::exitStatus() {

@@ -29,6 +29,9 @@ class PtyProgram {
     // Set on top of the inherited environment (TERM=xterm-256color, LC_ALL=C.UTF-8 and no
     // NO_COLOR unless given here); a value of nullopt removes the variable.
     std::map<std::string, std::optional<std::string>> environment;
+    // Whether the emulator keeps an alternate screen, or ignores the switch as GNU screen
+    // does with its altscreen off.
+    bool alternateScreen = true;
     // Run in the child just before the program starts, the terminal already its own.
     std::function<void()> inChild;
   };
@@ -65,6 +68,9 @@ class PtyProgram {
   CellLook cell(int row, int column) const;
   void resize(int rows, int columns);
   void resizeProgramOnly(int rows, int columns);
+  // Closes the terminal's master, as an emulator whose window is closed does: the program's
+  // end hangs up. Nothing is read or sent after it.
+  void closeMaster();
 
   // The waitpid status once the program has ended; checks without waiting.
   std::optional<int> exitStatus();

@@ -87,6 +87,8 @@ class PtyScreen {
   // to emulate; the emulator goes on showing its corner.
   void resizeProgramOnly(int rows, int columns);
   void signal(int sig);
+  // The terminal's window closed: the program's end of it hangs up.
+  void closeTerminal() { program_.closeMaster(); }
   // Waits for the program to end, reading its output meanwhile; the waitpid status.
   std::optional<int> waitForExit(milliseconds timeout = kScreenTimeout);
   bool exited() const { return program_.statusSeen().has_value(); }

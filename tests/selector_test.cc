@@ -51,7 +51,7 @@ class ProbeTerminal : public ScriptTerminal {
     ScriptTerminal::show(screen, cursor);
   }
   ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override {
-    if (refusePrograms) return ProgramRun::NotStarted;
+    if (refusePrograms) return {ProgramRun::NotStarted, EAGAIN};
     return ScriptTerminal::runProgram(path, argv);
   }
 
@@ -498,24 +498,20 @@ TEST(SelectorRoutes, ModeMissingShowsTheNameAsHeldThenAnyKeyBringsTheMainMenu) {
     const char* what;
     std::string storedLine, shownName;
     KeyName dismissWith;
-    bool modeFilePresent = false, hostRefused = false;
   };
   const Case cases[] = {
       {"absent", "CIRCUIT", "CIRCUIT", characterKey('x')},
       {"lower case", "circuit", "circuit", functionKey(10)},
       {"empty name", "", "", characterKey(key::Enter)},
       {"deleted", "........", "........", functionKey(3)},
-      {"host cannot start", "CIRCUIT", "CIRCUIT ", characterKey(' '), true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     test::writeSampleMenus(dir);
     writeAreaWithEntry(dir, 5, 9, c.storedLine);
-    if (c.modeFilePresent) dir.write(c.storedLine + ".MOD", "");
     writeRecordingHost(dir, "FS4", "CF.FS4");
     ProbeRun run;
-    run.terminal.refusePrograms = c.hostRefused;
     run.terminal.feedFunctionKey(5);
     run.terminal.feedFunctionKey(9);
     run.terminal.feed(c.dismissWith, kLater);
@@ -667,21 +663,28 @@ TEST(SelectorRoutes, MissingOrShortSubmenuFileEndsTheProgramAfterAKey) {
   }
 }
 
-TEST(SelectorRoutes, GeneralErrorEndsTheProgramAfterAKey) {
-  TempDir dir;
-  test::writeSampleMenus(dir);
-  writeRecordingHost(dir, "FS4", "CF.FS4");
-  ProbeRun run("M");
-  run.terminal.refusePrograms = true;
-  run.terminal.feedFunctionKey(8);
-  run.terminal.feedFunctionKey(8, kLater);
-  ASSERT_EQ(run.run(), Outcome::Ended);
-  EXPECT_EQ(screenPicture(run.terminal.shown.back()), fixture("general_error.txt"));
-  EXPECT_EQ(screenPicture(run.screen()), std::string(kRows, '\n'));
-  EXPECT_EQ(run.end.status, 1);
-  EXPECT_EQ(run.end.report,
-            "modemenu: FS4: could not be started: Resource temporarily unavailable (modemenu "
-            "--check tells more)");
+// A host that exists but cannot be started is reported as that whatever the key that
+// launched it, never as a missing mode; --check could not tell more about it.
+TEST(SelectorRoutes, HostThatCannotStartTakesTheGeneralErrorRouteAfterAKey) {
+  for (const std::vector<int>& keys : {std::vector<int>{8}, std::vector<int>{5, 9}}) {
+    SCOPED_TRACE(keys.size() == 1 ? "F8" : "a launch");
+    TempDir dir;
+    test::writeSampleMenus(dir);
+    writeAreaWithEntry(dir, 5, 9, "CIRCUIT");
+    dir.write("CIRCUIT.MOD", "");
+    writeRecordingHost(dir, "FS4", "CF.FS4");
+    ProbeRun run("M");
+    run.terminal.refusePrograms = true;
+    for (int key : keys) run.terminal.feedFunctionKey(key);
+    run.terminal.feedFunctionKey(8, kLater);
+    ASSERT_EQ(run.run(), Outcome::Ended);
+    EXPECT_EQ(screenPicture(run.terminal.shown.back()), fixture("general_error.txt"));
+    EXPECT_EQ(screenPicture(run.screen()), std::string(kRows, '\n'));
+    EXPECT_EQ(run.end.status, 1);
+    EXPECT_EQ(run.end.report,
+              "modemenu: FS4: could not be started: Resource temporarily unavailable");
+    EXPECT_FALSE(dir.exists("host.log"));
+  }
 }
 
 // ---- the host ----

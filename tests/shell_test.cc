@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/process.h"
 #include "console/shell.h"
 #include "console/text.h"
 #include "test_support.h"
@@ -521,11 +523,27 @@ TEST_F(ShellProgram, OnlyTextIsHandedToTheShell) {
   }
 }
 
+// A program that is there but cannot be started now (here for want of descriptors) is not
+// a file that is no program: the run says why, for the report.
+TEST_F(ShellProgram, AProgramThatCannotStartNowIsToldFromOneThatIsNoProgram) {
+  makeRecorder("prog");
+  dir.write("NOTPROG", "\x7f" "ELF\n");
+  fs::permissions(dir.path() / "NOTPROG", fs::perms::owner_all);
+  EXPECT_EQ(spawnAndWait("./prog", {"prog"}).outcome, ProgramRun::Ran);
+  EXPECT_EQ(spawnAndWait("./NOTPROG", {"NOTPROG"}).outcome, ProgramRun::NotExecutable);
+  EXPECT_TRUE(test::inChild([] {
+    const rlimit noDescriptors{0, 0};
+    if (setrlimit(RLIMIT_NOFILE, &noDescriptors) != 0) return false;
+    const ProgramRun run = spawnAndWait("./prog", {"prog"});
+    return run.outcome == ProgramRun::NotStarted && run.error == EMFILE;
+  }));
+}
+
 // A terminal that cannot create a process at all.
 class NoProcessTerminal : public ScriptTerminal {
  public:
   ProgramRun runProgram(const std::string&, const std::vector<std::string>&) override {
-    return ProgramRun::NotStarted;
+    return {ProgramRun::NotStarted, EAGAIN};
   }
 };
 

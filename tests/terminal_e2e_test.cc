@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,16 +258,21 @@ TEST(TerminalE2eKeys, FunctionKeysChooseAreasAndModifiedOnesDoNot) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
-// Alt with a digit as xterm sends it by default, the digit with its eighth bit set, is that
-// function key on the screens it drives.
-TEST(TerminalE2eKeys, EightBitAltDigitsChooseAreas) {
+// "°" and "²" are characters of their own keys on German and French keyboards, not F10 and
+// F2 (though xterm sends them for Alt-0 and Alt-2 by default): the main menu ignores them.
+// Alt with a digit sent as Esc and the digit is the function key.
+TEST(TerminalE2eKeys, EightBitDigitsAreCharactersAndEscDigitsAreAltDigits) {
   Flight flight;
   auto pty = &flight.start();
   waitForMainMenu(*pty);
-  pty->sendKeys("\u00b3");  // Alt-3
+  pty->sendKeys("\u00b0\u00b2\u00b3");
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR") << pty->screenText();
+  pty->sendKeys("\x1b" "3");  // Alt-3
   ASSERT_TRUE(pty->waitForText("F10:  RETURN TO MAIN MENU")) << pty->screenText();
   EXPECT_EQ(pty->textAt(2, 37, 6), "AREA 3");
-  pty->sendKeys("\u00b0");  // Alt-0: F10
+  pty->sendKeys("\x1b" "0");  // Alt-0: F10
   waitForMainMenu(*pty);
   pty->sendFunctionKey(10);
   EXPECT_TRUE(endsWithStatusZero(*pty));
@@ -373,19 +379,26 @@ struct CursorCase {
   const char* name;
   const char* term;
   std::string f1;  // what its F1 sends, where it is not xterm's
+  std::string reset;  // what gives its cursor's shape back at the end; none where it is never set
+  bool hidesCursor = true;
 };
 
 void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalE2eLineEntryCursor : public ::testing::TestWithParam<CursorCase> {};
 
-// rxvt-unicode's entry names no cursor shapes, but the emulator takes xterm's.
+// An underline in overwrite mode and a block in insert mode, where the shape is given back
+// at the end: by the entry's Se, else by CSI 0 SP q where that is the user's own shape.
+// rxvt-unicode's entry names no shapes, and there CSI 0 SP q means a blinking block, so its
+// cursor keeps the user's shape throughout.
 TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   const CursorCase& c = GetParam();
+  const bool shapes = !c.reset.empty();
+  const int overwrite = shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK;
   Flight flight;
   auto pty = &flight.start({}, {{"TERM", c.term}});
   openTitleEntry(*pty, c.f1);
-  EXPECT_EQ(pty->cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(pty->cursorShape(), overwrite);
   // No mouse reports in line entry: there the mouse selects text, and GNU screen passes a
   // lone Esc at once only while no report can follow it.
   EXPECT_TRUE(pty->waitUntil([&] { return !pty->mouseReporting(); }));
@@ -393,18 +406,27 @@ TEST_P(TerminalE2eLineEntryCursor, UnderlineInOverwriteModeBlockInInsertMode) {
   ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK; }));
   EXPECT_TRUE(pty->cursorVisible());
   press(*pty, VTERM_KEY_HOME);  // back to overwrite mode
-  ASSERT_TRUE(
-      pty->waitUntil([&] { return pty->cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+  ASSERT_TRUE(pty->waitUntil([&] { return pty->cursorShape() == overwrite; }));
   pty->sendKeys("T\r");
   waitForMainMenu(*pty);
-  EXPECT_FALSE(pty->cursorVisible());
+  EXPECT_EQ(pty->cursorVisible(), !c.hidesCursor);
   EXPECT_TRUE(pty->waitUntil([&] { return pty->mouseReporting(); }));
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(endsWithStatusZero(*pty));
+  const std::string& sent = pty->received();
+  const std::size_t lastShape = sent.rfind(" q");
+  ASSERT_EQ(lastShape != std::string::npos, shapes);
+  if (shapes) {
+    EXPECT_EQ(sent.substr(lastShape - 3, 5), c.reset) << "the last shape sent";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eLineEntryCursor,
-                         ::testing::Values(CursorCase{"Xterm", "xterm-256color", ""},
-                                           CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eLineEntryCursor,
+    ::testing::Values(CursorCase{"XtermBySe", "xterm-256color", "", "\x1b[2 q"},
+                      CursorCase{"XtermColorWithoutSe", "xterm-color", "", "\x1b[0 q", false},
+                      CursorCase{"RxvtUnicode", "rxvt-unicode", "\x1b[11~", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Every end gives the terminal back ---
 
@@ -480,15 +502,90 @@ std::string signalName(int sig) {
   return sigabbrev_np(sig);
 }
 
-// SIGXFSZ stays ignored and SIGKILL cannot be caught; every other signal that ends a
-// process, real-time ones included, is here.
+// SIGXFSZ stays ignored and SIGKILL cannot be caught; SIGHUP says the terminal went away
+// (TerminalE2eClosed); every other signal that ends a process, real-time ones included, is
+// here.
 INSTANTIATE_TEST_SUITE_P(TerminalE2e, TerminalE2eSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
+                         ::testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGILL, SIGTRAP,
                                            SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
                                            SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
                                            SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGRTMIN,
                                            SIGRTMIN + 5, SIGRTMAX),
                          [](const auto& info) { return signalName(info.param); });
+
+// --- A terminal that is not the controlling one, and one that goes away ---
+
+// As `su user -c` or `setsid` start it: the terminal is there, job control is not.
+TEST(TerminalE2eNoControllingTerminal, TheMenuRunsAndCtrlZDoesNothing) {
+  Flight flight;
+  auto pty = &flight.startProgram("/bin/sh", {"-c", "setsid -w " + kMenu}, {});
+  waitForMainMenu(*pty);
+  expectTakenOver(*pty);
+  pty->sendKeys("\x1a");  // Ctrl-Z
+  pty->settle();
+  EXPECT_FALSE(pty->exited());
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  expectTerminalGivenBack(*pty);
+}
+
+struct ClosedCase {
+  const char* name;
+  std::string command;  // for sh -c; the menu's standard error goes to err.txt
+  std::function<void(PtyScreen&)> close;
+  enum { Direct, StatusNoted, InTheBackground } how = Direct;
+  bool terminalStays = false;  // only a signal said it went away: it is given back as found
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eClosed : public ::testing::TestWithParam<ClosedCase> {};
+
+// Whatever tells it (a hang-up, a keyboard that reads no more), the program ends with
+// status 1 and says why; it never outlives its terminal, in the foreground or not.
+TEST_P(TerminalE2eClosed, TheProgramEndsWithStatusOneAndSaysWhy) {
+  const ClosedCase& c = GetParam();
+  Flight flight;
+  auto pty = &flight.startProgram("/bin/sh", {"-c", c.command}, {{"PS1", "$ "}});
+  if (c.how == ClosedCase::InTheBackground) {
+    ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+    pty->sendKeys(kMenu + " 2>err.txt &\r");
+    pty->settle();
+  } else {
+    waitForMainMenu(*pty);
+  }
+  c.close(*pty);
+  auto hasLine = [&](const char* file, const std::string& line) {
+    return pty->waitUntil([&] { return flight.dir.exists(file) && flight.dir.read(file) == line; });
+  };
+  EXPECT_TRUE(hasLine("err.txt", "modemenu: the terminal was closed\n"));
+  if (c.how == ClosedCase::StatusNoted) {
+    EXPECT_TRUE(hasLine("status.txt", "1\n"));
+  }
+  if (c.how == ClosedCase::Direct) {
+    EXPECT_TRUE(endsWithStatus(*pty, 1));
+  }
+  if (c.terminalStays) expectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalE2e, TerminalE2eClosed,
+    ::testing::Values(
+        ClosedCase{"WindowClosed", "exec " + kMenu + " 2>err.txt",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }},
+        ClosedCase{"HangUpFromOutside", "exec " + kMenu + " 2>err.txt",
+                   [](PtyScreen& pty) { pty.signal(SIGHUP); }, ClosedCase::Direct, true},
+        // No hang-up signal reaches a program outside the terminal's session: its
+        // keyboard tells it, and the sh around it ignores the hang-up to note the status.
+        ClosedCase{"WindowClosedWithoutControllingTerminal",
+                   "trap '' HUP; setsid -w " + kMenu + " 2>err.txt; echo $? >status.txt",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }, ClosedCase::StatusNoted},
+        // Started as `modemenu &` by an interactive shell: in the background it draws
+        // nothing, but a closed window still ends it.
+        ClosedCase{"WindowClosedInTheBackground", "exec /bin/sh -i",
+                   [](PtyScreen& pty) { pty.closeTerminal(); }, ClosedCase::InTheBackground}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A signal ignored when the program starts (as nohup ignores SIGHUP) stays ignored.
 TEST(TerminalE2eSignalsIgnored, AnIgnoredSignalStaysIgnored) {
@@ -564,6 +661,31 @@ TEST(TerminalE2eHost, TheHostStartsUnderTheLoadingScreenWithTheCursorShown) {
   pty->sendFunctionKey(10);
   ASSERT_TRUE(pty->waitForExit());
   expectTerminalGivenBack(*pty);
+}
+
+// F1 F2 typed during a flight, and left unread by the host, fly nothing once the menu is
+// back; keys typed after that are the menu's.
+TEST(TerminalE2eHost, KeysTheHostDidNotReadStartNoOtherFlight) {
+  Flight flight(Flight::Hosts::StandIns);
+  flight.dir.write("hold", "");
+  auto pty = &flight.start();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  ASSERT_TRUE(pty->waitUntil([&] { return flight.dir.exists("flown"); }));
+  pty->sendFunctionKey(1);
+  pty->sendFunctionKey(2);
+  flight.dir.write("go", "");
+  ASSERT_TRUE(pty->waitUntil([&] { return framedScreenShows(*pty, kMainMenuEnd); }));
+  pty->settle();
+  EXPECT_EQ(pty->textAt(2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR") << pty->screenText();
+  EXPECT_EQ(flight.dir.read("flown"), "FS4\n");
+  pty->sendFunctionKey(1);
+  ASSERT_TRUE(pty->waitForText("AREA 1")) << pty->screenText();
+  pty->sendFunctionKey(10);
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_EQ(flight.dir.read("flown"), "FS4\n");
 }
 
 // --- Terminal size ---
@@ -653,6 +775,7 @@ struct WindowCase {
   std::string asked;      // the request sent at the start, if any
   std::string givenBack;  // the request sent at the end, if any
   bool byTerm = false;    // ended by SIGTERM from outside, else by F10
+  Environment emulator = {};  // the variables the emulator sets
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -662,7 +785,9 @@ class TerminalE2eWindow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(TerminalE2eWindow, AsksOnceForRoomAndGivesTheSizeBack) {
   const WindowCase& c = GetParam();
   Flight flight;
-  auto pty = &flight.start({}, {{"TERM", c.term}}, c.rows, c.columns);
+  Environment environment = c.emulator;
+  environment["TERM"] = c.term;
+  auto pty = &flight.start({}, environment, c.rows, c.columns);
   if (c.resizeTo) {
     ASSERT_TRUE(pty->waitUntil([&] { return showsSizeNotice(*pty); })) << pty->screenText();
     pty->resize(c.resizeTo->first, c.resizeTo->second);
@@ -711,9 +836,35 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"EndedBySignal", "xterm-256color", 24, 80, {{25, 80}}, "\x1b[8;25;80t",
                    "\x1b[8;24;80t", true},
         WindowCase{"LargeEnough", "xterm-256color", 25, 80, std::nullopt, "", ""},
-        // Outside the xterm family the request would be noise.
-        WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""}),
+        // Where the window does not resize the request would be noise.
+        WindowCase{"NotXterm", "screen", 24, 80, {{25, 80}}, "", ""},
+        // konsole takes the request for 25 rows but its window stays 24 high.
+        WindowCase{"Konsole", "xterm-256color", 24, 80, {{25, 80}}, "", "", false,
+                   {{"KONSOLE_VERSION", "230805"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window that says it is 0 x 0 is drawn for its entry's size, but asked for nothing: the
+// give-back would give it a size it never had.
+TEST(TerminalE2eSize, AWindowOfNoSizeGetsNoWindowRequest) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = kMenu;
+  options.directory = flight.dir.path();
+  options.rows = 24;  // the entry's own size, which the program takes for the window's
+  options.inChild = [] {
+    const winsize none{};
+    ioctl(STDIN_FILENO, TIOCSWINSZ, &none);
+  };
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.waitUntil([&] { return pty.rowsRunTogether().find("(it is 80 x 24)") !=
+                                         std::string::npos; }))
+      << pty.screenText();
+  pty.resize(25, 80);
+  waitForMainMenu(pty);
+  pty.sendFunctionKey(10);
+  ASSERT_TRUE(endsWithStatusZero(pty));
+  EXPECT_EQ(windowSizeRequests(pty.received()), std::vector<std::string>{});
+}
 
 TEST(TerminalE2eSize, LargerTerminalCentresThePicture) {
   Flight flight;
@@ -1180,6 +1331,29 @@ TEST(TerminalE2eLastScreen, F10WithoutAnAlternateScreenLeavesItClear) {
   EXPECT_EQ(pty->screenText().find_first_not_of(" \n"), std::string::npos) << pty->screenText();
   EXPECT_EQ(pty->cursorPosition(), std::make_pair(1, 1));
   expectTerminalGivenBack(*pty);
+}
+
+// A terminal that ignores the switch to the alternate screen (GNU screen's default): the
+// shell gets an empty screen in the terminal's own colours, the cursor at its top.
+TEST(TerminalE2eLastScreen, F10WhereTheAlternateScreenIsIgnoredLeavesItClearInItsColours) {
+  Flight flight;
+  PtyScreen::Options options;
+  options.program = kMenu;
+  options.directory = flight.dir.path();
+  options.alternateScreen = false;
+  PtyScreen pty(options);
+  waitForMainMenu(pty);
+  EXPECT_EQ(pty.cell(1, 1).bg, ansi::Black);
+  pty.sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(pty));
+  EXPECT_EQ(pty.screenText().find_first_not_of(" \n"), std::string::npos) << pty.screenText();
+  for (int row = 1; row <= pty.rows(); ++row) {
+    for (int column = 1; column <= pty.columns(); ++column) {
+      ASSERT_EQ(pty.cell(row, column).bg, std::nullopt) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(pty.cursorPosition(), std::make_pair(1, 1));
+  expectTerminalGivenBack(pty);
 }
 
 TEST(TerminalE2eLastScreen, BreakStaysInSightWithOrWithoutAnAlternateScreen) {

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "console/shell.h"
 
 namespace modemenu {
 namespace {
@@ -75,6 +78,14 @@ bool looksLikeShellText(const char* path) {
   _exit(127);
 }
 
+// Whether exec's `error` means the program is there but the system could not start it now:
+// no memory, no descriptors, too many processes, or a refusal; any other is a file that is
+// no program.
+bool cannotStartNow(int error) {
+  return error == ENOMEM || error == EAGAIN || error == ENFILE || error == EMFILE ||
+         error == EPERM;
+}
+
 // ---- what the kernel makes of a file ----
 
 constexpr const char* kNotForHere = "it is neither a #! script nor a program for this machine";
@@ -97,21 +108,102 @@ std::optional<std::string> firstBytes(const std::string& path, std::size_t size)
   return bytes;
 }
 
-// The interpreter that a "#!" line names, as the kernel reads it: the first word after
-// "#!", ended by a blank, a tab or the line feed (so a carriage return before the line
-// feed stays in it).
-std::optional<std::string> whyInterpreterFails(std::string_view firstLine) {
+// The name to give a file in a command the user may type: its path without a leading "./".
+std::string typedName(const std::string& path) {
+  return path.starts_with("./") ? path.substr(2) : path;
+}
+
+// Why env, named by a "#!" line with `argument` (the rest of the line, one word to the
+// kernel), finds no program to run; none when it finds one or is told more than a name.
+std::optional<std::string> whyEnvFails(std::string_view argument) {
+  std::string name(argument);
+  if (argument.starts_with("-S")) {
+    // env -S splits the rest into words itself; its first word is the program.
+    argument.remove_prefix(std::min(argument.find_first_not_of(" \t", 2), argument.size()));
+    name = std::string(argument.substr(0, argument.find_first_of(" \t")));
+  } else if (argument.starts_with('-')) {
+    return std::nullopt;
+  }
+  if (name.empty()) return std::nullopt;
+  // A name with a slash is run as it is, without a search.
+  if (name.find('/') != std::string::npos ? isExecutableFile(name) : bool(findProgramOnPath(name))) {
+    return std::nullopt;
+  }
+  std::string why = "its interpreter env finds no program '" + name + "' on PATH";
+  // The kernel hands env the rest of the line as one word, blanks and all.
+  if (name.find_first_of(" \t") != std::string::npos) why += " (env -S splits it into words)";
+  return why;
+}
+
+// Why the "#!" line `firstLine` (up to its line feed) of the file at `path` does not start
+// a program. The kernel ends the interpreter's name at a blank, a tab or the line feed and
+// passes the rest of the line as one word, so a carriage return before the line feed spoils
+// the name, the option or env's program, whichever comes last.
+std::optional<std::string> whyInterpreterFails(const std::string& path, std::string_view firstLine) {
+  if (firstLine.ends_with('\r')) {
+    return "its first line ends in CR LF (sed -i 's/\\r$//' " + typedName(path) + ")";
+  }
   std::string_view rest = firstLine.substr(2);
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-  const std::string interpreter(rest.substr(0, rest.find_first_of(" \t")));
+  const std::size_t nameEnd = std::min(rest.find_first_of(" \t"), rest.size());
+  const std::string interpreter(rest.substr(0, nameEnd));
   if (interpreter.empty()) return "its #! line names no interpreter";
-  if (isExecutableFile(interpreter)) return std::nullopt;
-  if (interpreter.back() == '\r') return "its first line ends in CR LF";
+  if (isExecutableFile(interpreter)) {
+    if (!interpreter.ends_with("/env")) return std::nullopt;
+    std::string_view argument = rest.substr(nameEnd);
+    argument.remove_prefix(std::min(argument.find_first_not_of(" \t"), argument.size()));
+    return whyEnvFails(argument.substr(0, argument.find_last_not_of(" \t") + 1));
+  }
   struct stat status {};
   if (stat(interpreter.c_str(), &status) != 0) {
     return "its interpreter " + interpreter + " is missing";
   }
   return "its interpreter " + interpreter + " is not an executable file";
+}
+
+// The kinds of machine a program may be made for, by the number its ELF header gives.
+struct MachineName {
+  int machine;
+  const char* name;
+  bool withWordSize;  // the number serves both word sizes, which the name then adds
+};
+constexpr MachineName kMachineNames[] = {
+    {EM_386, "32-bit x86", false},       {EM_X86_64, "64-bit x86 (x86-64)", false},
+    {EM_ARM, "32-bit ARM", false},       {EM_AARCH64, "64-bit ARM (AArch64)", false},
+    {EM_PPC, "32-bit PowerPC", false},   {EM_PPC64, "64-bit PowerPC", false},
+    {EM_SPARC, "32-bit SPARC", false},   {EM_SPARCV9, "64-bit SPARC", false},
+    {EM_S390, "IBM Z (s390)", false},    {EM_MIPS, "MIPS", true},
+    {EM_RISCV, "RISC-V", true},          {EM_LOONGARCH, "LoongArch", true},
+    {EM_IA_64, "Itanium", false},        {EM_68K, "Motorola 68000", false},
+    {EM_SH, "SuperH", false},            {EM_PARISC, "PA-RISC", true},
+    {EM_ALPHA, "Alpha", false},
+};
+// The header's bytes up to the end of its machine field, which lies at the same place
+// whatever the word size.
+constexpr std::size_t kMachineFieldEnd = 20;
+
+// The 32-bit kind that a machine of each 64-bit kind may run beside its own.
+constexpr std::pair<int, int> kCompanions[] = {
+    {EM_X86_64, EM_386}, {EM_AARCH64, EM_ARM}, {EM_PPC64, EM_PPC}, {EM_SPARCV9, EM_SPARC}};
+
+std::string machineName(int machine, unsigned char elfClass) {
+  for (const MachineName& known : kMachineNames) {
+    if (known.machine != machine) continue;
+    if (!known.withWordSize) return known.name;
+    return (elfClass == ELFCLASS64 ? "64-bit " : "32-bit ") + std::string(known.name);
+  }
+  return "machine number " + std::to_string(machine);
+}
+
+// The machine field of an ELF header, read in the file's own byte order.
+int elfMachine(const std::string& start) {
+  const auto first = static_cast<unsigned char>(start[18]);
+  const auto second = static_cast<unsigned char>(start[19]);
+  return start[EI_DATA] == ELFDATA2MSB ? first << 8 | second : second << 8 | first;
+}
+
+bool runsBeside(int ownMachine, int machine) {
+  return std::ranges::find(kCompanions, std::pair{ownMachine, machine}) != std::end(kCompanions);
 }
 
 // The ELF header of the program that runs now: the machine a program must be made for.
@@ -129,14 +221,19 @@ std::optional<ElfW(Ehdr)> ownHeader() {
 std::optional<std::string> whyElfFails(const std::string& path, const std::string& start,
                                        off_t size) {
   const std::optional<ElfW(Ehdr)> own = ownHeader();
-  if (!own || start.size() < sizeof(ElfW(Ehdr))) return kNotForHere;
-  ElfW(Ehdr) header;
-  std::memcpy(&header, start.data(), sizeof header);
+  if (!own || start.size() < kMachineFieldEnd) return kNotForHere;
+  const int machine = elfMachine(start);
+  if (machine != own->e_machine && !runsBeside(own->e_machine, machine)) {
+    return "it is a program for another kind of machine: " +
+           machineName(machine, static_cast<unsigned char>(start[EI_CLASS]));
+  }
   if (start[EI_CLASS] != own->e_ident[EI_CLASS] || start[EI_DATA] != own->e_ident[EI_DATA]) {
     return std::nullopt;
   }
-  if (header.e_machine != own->e_machine ||
-      (header.e_type != ET_EXEC && header.e_type != ET_DYN) ||
+  if (start.size() < sizeof(ElfW(Ehdr))) return kNotForHere;
+  ElfW(Ehdr) header;
+  std::memcpy(&header, start.data(), sizeof header);
+  if ((header.e_type != ET_EXEC && header.e_type != ET_DYN) ||
       header.e_phentsize != sizeof(ElfW(Phdr))) {
     return kNotForHere;
   }
@@ -174,7 +271,9 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
   if (stat(path.c_str(), &status) != 0) return "it cannot be found";
   const std::optional<std::string> start = firstBytes(path, kFirstBlock);
   if (!start) return "it cannot be read";
-  if (start->starts_with("#!")) return whyInterpreterFails(start->substr(0, start->find('\n')));
+  if (start->starts_with("#!")) {
+    return whyInterpreterFails(path, std::string_view(*start).substr(0, start->find('\n')));
+  }
   if (start->size() >= sizeof kElfMagic &&
       std::memcmp(start->data(), kElfMagic, sizeof kElfMagic) == 0) {
     return whyElfFails(path, *start, status.st_size);
@@ -190,7 +289,8 @@ std::optional<std::string> whyProgramCannotStart(const std::string& path) {
   return kNotForHere;
 }
 
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
+                        int* exitStatus) {
   // Everything the child needs is made before the fork, so that it allocates nothing.
   std::vector<char*> args = execArguments(argv);
   const std::vector<std::string> shellArgv = shellWords(path, argv);
@@ -198,12 +298,13 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
 
   // The child reports a failed exec through this pipe; a successful one closes it unwritten.
   int execReport[2];
-  if (pipe2(execReport, O_CLOEXEC) != 0) return ProgramRun::NotStarted;
+  if (pipe2(execReport, O_CLOEXEC) != 0) return {ProgramRun::NotStarted, errno};
   pid_t child = fork();
   if (child < 0) {
+    const int error = errno;
     close(execReport[0]);
     close(execReport[1]);
-    return ProgramRun::NotStarted;
+    return {ProgramRun::NotStarted, error};
   }
   if (child == 0) {
     close(execReport[0]);
@@ -218,7 +319,10 @@ ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>&
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return got == static_cast<ssize_t>(sizeof error) ? ProgramRun::NotExecutable : ProgramRun::Ran;
+  if (exitStatus) *exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  if (got != static_cast<ssize_t>(sizeof error)) return ProgramRun::Ran;
+  if (cannotStartNow(error)) return {ProgramRun::NotStarted, error};
+  return ProgramRun::NotExecutable;
 }
 
 }  // namespace modemenu

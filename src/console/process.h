@@ -6,9 +6,15 @@
 
 namespace modemenu {
 
-// How a run of a program went: no process could be created, the process could not execute
-// the program (not a program, no permission), or the program ran to its end.
-enum class ProgramRun { NotStarted, NotExecutable, Ran };
+// How a run of a program went: it could not be started for want of a process, memory or
+// descriptors, or the kernel refused it (`error` says which); the process could not
+// execute the program (not a program, no permission); or the program ran to its end.
+struct ProgramRun {
+  enum Outcome { NotStarted, NotExecutable, Ran };
+  ProgramRun(Outcome outcome, int error = 0) : outcome(outcome), error(error) {}
+  Outcome outcome;
+  int error;  // the errno of a run NotStarted
+};
 
 // Whether `path` leads to a regular file that this user may execute.
 bool isExecutableFile(const std::string& path);
@@ -17,8 +23,11 @@ bool isExecutableFile(const std::string& path);
 // default signal dispositions, and waits for it. No shell comes in between, except that a
 // file the kernel cannot load (no "#!" line) is run by /bin/sh as its script, as execvp and
 // every shell do, when it looks like text: no machine code's mark, no NUL in its first
-// block. The words are never handed to a shell as a command line.
-ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv);
+// block. The words are never handed to a shell as a command line. `exitStatus`, when
+// given, gets the program's status as a shell gives it: its exit code, or 128 and the
+// number of the signal that ended it.
+ProgramRun spawnAndWait(const std::string& path, const std::vector<std::string>& argv,
+                        int* exitStatus = nullptr);
 
 // Why spawnAndWait could not start the executable file at `path`, in a few words for
 // people ("its first line ends in CR LF"); none when it can, as far as its first line or

@@ -408,9 +408,9 @@ void runExternal(ShellHost& host, std::string_view name, std::string_view args) 
   }
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
-  switch (host.runProgram(*program, argv)) {
-    // No process could be made for it, which fork reports as EAGAIN or ENOMEM.
-    case ProgramRun::NotStarted: throw Failure(Operation::Run, name, EAGAIN);
+  const ProgramRun run = host.runProgram(*program, argv);
+  switch (run.outcome) {
+    case ProgramRun::NotStarted: throw Failure(Operation::Run, name, run.error);
     case ProgramRun::NotExecutable: reportBadCommand(host); break;
     case ProgramRun::Ran: break;
   }
@@ -423,6 +423,8 @@ std::optional<std::string> findProgram(std::string_view name) {
   if (std::optional<std::string> program = findInCurrentDirectory(name)) return program;
   return findOnPath(name);
 }
+
+std::optional<std::string> findProgramOnPath(std::string_view name) { return findOnPath(name); }
 
 void runShellCommand(ShellHost& host, std::string_view commandLine) {
   if (commandLine.size() > kMaxCommandLine) {

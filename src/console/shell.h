@@ -37,5 +37,7 @@ void runShellCommand(ShellHost& host, std::string_view commandLine);
 // The program that the command `name` starts, as a path: an executable file of the current
 // directory so named (without regard to case), else one on PATH. None when neither exists.
 std::optional<std::string> findProgram(std::string_view name);
+// The program `name` on PATH alone, as the exec family finds it: none where there is none.
+std::optional<std::string> findProgramOnPath(std::string_view name);
 
 }  // namespace modemenu

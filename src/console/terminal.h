@@ -66,8 +66,7 @@ class Terminal {
 
   // Whether a screen waits for a function key (the console's waitMenuKey). Only then are
   // left clicks reported among the inputs, rather than dropped, so that no other wait (line
-  // entry, a pause, "any key") ever sees one; and only then is Alt with a digit that the
-  // terminal sends as an 8-bit meta character that Alt key, elsewhere the character.
+  // entry, a pause, "any key") ever sees one.
   void setMenuKeyWait(bool waiting) { menuKeyWait_ = waiting; }
 
  protected:

@@ -2,6 +2,7 @@
 
 #include "console/disk.h"
 #include "menufiles/fields.h"
+#include "menufiles/host.h"
 
 namespace modemenu {
 
@@ -17,6 +18,20 @@ std::string blankFilled(const std::string& modeFileName) {
 
 std::string selectionLine(const std::string& filledName) {
   return filledName + "." + std::string(kLineEnd);
+}
+
+void prepareFlight(const Disk& disk, int simulatorVersion, std::string& modeFileName,
+                   const FlightStages& stages) {
+  const auto reach = [](const std::function<void()>& stage) {
+    if (stage) stage();
+  };
+  testModeFile(disk, modeFileName);
+  modeFileName = blankFilled(modeFileName);
+  reach(stages.selectionFileNext);
+  const WriteTarget selection = disk.targetForWriting(selectionFileName(simulatorVersion));
+  reach(stages.writingNext);
+  disk.replace(selection, selectionLine(modeFileName));
+  reach(stages.hostNext);
 }
 
 }  // namespace modemenu

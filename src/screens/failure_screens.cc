@@ -37,7 +37,10 @@ std::string endingReport(const std::optional<Failure>& failure) {
   std::string report = "modemenu: ";
   if (!failure) return report.append("the menu could not go on").append(kCheckTellsMore);
   if (!failure->file().empty()) report.append(failure->file()).append(": ");
-  if (failure->operation() == Operation::Run) report += "could not be started: ";
+  // What stopped a host from starting (no process, no memory) is nothing --check can see.
+  if (failure->operation() == Operation::Run) {
+    return report + "could not be started: " + failure->reason();
+  }
   report += failure->error() == ENOENT ? "missing" : failure->reason();
   return report.append(kCheckTellsMore);
 }

@@ -59,8 +59,8 @@ Screen modeMissingRoute(Session& session);
 // A menu file is missing or short: a report, then the program ends with status 1 and names
 // the file and the cause on stderr.
 Screen missingSubmenuRoute(Session& session);
-// The host could not be started on the last selection: a report, then the program ends as
-// the missing-submenu route ends it.
+// The host could not be started, after F8 or a launch: a report, then the program ends
+// with status 1 and the cause on stderr.
 Screen generalErrorRoute(Session& session);
 // The entry editor's mode-file test failed: Y (either case) saves the changed area anyway;
 // N drops the change and goes back to the main menu.

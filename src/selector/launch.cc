@@ -19,17 +19,13 @@ Screen startHost(Session& s) {
 }
 
 Screen launch(Session& s) {
-  WorkingVariables& w = s.working;
   s.route = Screen{modeMissingRoute};
-  testModeFile(s.disk, w.selectedMode);
-  w.selectedMode = blankFilled(w.selectedMode);
-
-  // The selection file is opened before the loading screen and written after it.
-  s.route = Screen{selectionFileFailureScreen};
-  const WriteTarget selection = s.disk.targetForWriting(selectionFileName(s.settings.simulatorVersion));
-  showLoadingScreen(s);
-  s.disk.replace(selection, selectionLine(w.selectedMode));
-  s.route = Screen{modeMissingRoute};
+  // The selection file is resolved before the loading screen and written after it. The
+  // mode file is there by the host's step: a host that cannot be started is no missing mode.
+  prepareFlight(s.disk, s.settings.simulatorVersion, s.working.selectedMode,
+                {.selectionFileNext = [&s] { s.route = Screen{selectionFileFailureScreen}; },
+                 .writingNext = [&s] { showLoadingScreen(s); },
+                 .hostNext = [&s] { s.route = Screen{generalErrorRoute}; }});
   return startHost(s);
 }
 

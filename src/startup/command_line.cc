@@ -7,14 +7,16 @@
 #include <string_view>
 
 #include "startup/flight_init.h"
+#include "startup/flight_launch.h"
 #include "startup/flight_report.h"
 
 namespace modemenu {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: modemenu [WORD]
+       modemenu [WORD] --fly AREA KEY | --fly NAME | --last
        modemenu --init [DIR]
-       modemenu --check [DIR]
+       modemenu [WORD] --check [DIR]
        modemenu --list [DIR]
        modemenu --help | --version
 
@@ -61,13 +63,26 @@ Options (one of them at most; DIR may also follow as --check=DIR):
                  area file is there already
   --check [DIR]  report every problem the menu would meet in the flight
                  directory DIR (the current one by default), one a line,
-                 naming the file and the entry; exit 0 without problems, 1 with
+                 naming the file, the entry or the line, with the command that
+                 mends it where there is one; exit 0 without problems, 1 with
   --list [DIR]   print each entry of the seven areas as a line of fields parted
                  by tabs: area number, area title, key, mode file name,
                  description, and yes or no for whether the mode file exists
                  (deleted for a deleted entry, whose name is ........);
-                 a tab, CR, LF or \ in a field is written as \t, \r, \n or \\
+                 a tab, CR, LF or \ in a field is written as \t, \r, \n or \\;
+                 the area number and the key's digit are what --fly takes
+  --fly AREA KEY fly entry KEY (1 to 9) of area AREA (1 to 7) as that key in
+                 that area does: the mode file is tested, the selection file
+                 written and the host run, with the terminal as it is and no
+                 screen; exit with the host's status, or 1 with one line and
+                 no host where the mode file is missing, the entry unused or
+                 the selection file cannot be written
+  --fly NAME     the same for the mode file NAME.MOD
+  --last         print the mode that F8 flies, then each entry naming it as a
+                 line of --list; exit 1 where no mode is selected
   --             end the options, so that a WORD may start with -
+WORD goes before an option: --check, --list, --init and --fly take the words
+after them.
 )";
 
 // The option that a word names, if it is one of ours.
@@ -78,6 +93,8 @@ std::optional<CommandLine::Request> optionRequest(const std::string& word) {
   if (word == "--check") return Request::Check;
   if (word == "--list") return Request::List;
   if (word == "--init") return Request::Init;
+  if (word == "--fly") return Request::Fly;
+  if (word == "--last") return Request::Last;
   return std::nullopt;
 }
 
@@ -87,13 +104,23 @@ bool takesDirectory(CommandLine::Request request) {
   return request == Request::Check || request == Request::List || request == Request::Init;
 }
 
+// The options whose words follow them; every other word is part of the start-up word.
+bool takesOperands(CommandLine::Request request) {
+  return takesDirectory(request) || request == CommandLine::Request::Fly;
+}
+
 // A word "-" alone is no option, as elsewhere.
 bool isOption(const std::string& word) { return word.size() > 1 && word.starts_with('-'); }
 
-void joinWord(CommandLine& line, const std::string& word) {
-  if (!line.operands.empty()) line.word += ' ';
+// `wordStarted` tells whether a word, even an empty one, is in the start-up word already.
+void joinWord(CommandLine& line, const std::string& word, bool& wordStarted) {
+  if (takesOperands(line.request)) {
+    line.operands.push_back(word);
+    return;
+  }
+  if (wordStarted) line.word += ' ';
   line.word += word;
-  line.operands.push_back(word);
+  wordStarted = true;
 }
 
 void pointToHelp(std::string& err) { err += "; see 'modemenu --help'\n"; }
@@ -114,6 +141,30 @@ std::optional<int> enterDirectory(const CommandLine& line, std::string& err) {
   return 1;
 }
 
+// Whether `word` is one digit from 1 to `last`.
+bool isDigitUpTo(const std::string& word, int last) {
+  return word.size() == 1 && word[0] >= '1' && word[0] <= '0' + last;
+}
+
+// The flight that the words after --fly name, AREA KEY or a mode NAME; none, with the
+// usage in `err`, for any other words.
+std::optional<FlightChoice> flightChoice(const CommandLine& line, std::string& err) {
+  const std::vector<std::string>& words = line.operands;
+  if (words.size() == 1 && !words.front().empty()) return FlightChoice{0, 0, words.front()};
+  if (words.size() == 2 && isDigitUpTo(words[0], kAreaCount) &&
+      isDigitUpTo(words[1], kEntryCount)) {
+    return FlightChoice{words[0][0] - '0', words[1][0] - '0', ""};
+  }
+  err += "modemenu: --fly takes an area (1 to 7) and a key (1 to 9), or a mode file name";
+  pointToHelp(err);
+  return std::nullopt;
+}
+
+// The host version that the start-up word of `line` chooses.
+int simulatorVersion(const CommandLine& line) {
+  return settingsFromCommandTail(line.word).simulatorVersion;
+}
+
 // Notes the option `word` (or its first unknown one) in `line`; --option=DIR adds DIR.
 void takeOption(CommandLine& line, const std::string& word, std::string& unknown) {
   using Request = CommandLine::Request;
@@ -131,7 +182,7 @@ void takeOption(CommandLine& line, const std::string& word, std::string& unknown
   } else if (line.otherOption.empty()) {
     line.otherOption = name;
   }
-  if (equals != std::string::npos) joinWord(line, word.substr(equals + 1));
+  if (equals != std::string::npos) line.operands.push_back(word.substr(equals + 1));
 }
 
 }  // namespace
@@ -140,10 +191,11 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
   using Request = CommandLine::Request;
   CommandLine line;
   bool optionsEnded = false;
+  bool wordStarted = false;
   std::string unknown;
   for (const std::string& word : words) {
     if (optionsEnded || !isOption(word)) {
-      joinWord(line, word);
+      joinWord(line, word, wordStarted);
     } else if (word == "--") {
       optionsEnded = true;
     } else {
@@ -169,13 +221,22 @@ std::optional<int> answerOption(const CommandLine& line, std::string& out, std::
     case Request::Version: out += "modemenu " MODEMENU_VERSION "\n"; return 0;
     case Request::Check:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
-      return checkFlightDirectory(out) == 0 ? 0 : 1;
+      return checkFlightDirectory(out, line.word.empty() ? std::nullopt
+                                                         : std::optional(simulatorVersion(line))) == 0
+                 ? 0
+                 : 1;
     case Request::List:
       if (std::optional<int> status = enterDirectory(line, err)) return status;
       return listFlightDirectory(out, err) == 0 ? 0 : 1;
     case Request::Init:
       if (!oneDirectoryAtMost(line, err)) return 2;
       return initFlightDirectory(line.operands.empty() ? "." : line.operands.front(), out, err);
+    case Request::Fly: {
+      const std::optional<FlightChoice> choice = flightChoice(line, err);
+      if (!choice) return 2;
+      return flyFromCommandLine(*choice, simulatorVersion(line), err);
+    }
+    case Request::Last: return printLastSelection(simulatorVersion(line), out, err);
     case Request::TwoActions:
       err += "modemenu: " + line.option + " and " + line.otherOption + " cannot go together";
       pointToHelp(err);

@@ -11,6 +11,7 @@
 #include "console/failure.h"
 #include "console/process.h"
 #include "console/shell.h"
+#include "console/text.h"
 #include "menufiles/fields.h"
 #include "menufiles/host.h"
 #include "menufiles/mode_file.h"
@@ -18,6 +19,15 @@
 
 namespace modemenu {
 namespace {
+
+// What the first lines of an area file show, where a field holds a whole line in a sound
+// file: the lines are numbered from 1, and only the first 19 are looked at.
+struct AreaLines {
+  int loneLineFeed = 0;   // a line that ends in LF alone, so that the next one joins its field
+  int leadingQuote = 0;   // a line whose leading quote runs its field past its own end
+  int utf8 = 0;           // a line of UTF-8 text, not code page 437
+  std::string utf8Text;   // that line
+};
 
 // An area file as the checks read it: its first 19 fields (fewer when it holds fewer), and
 // what follows them, which the menu never reads.
@@ -27,7 +37,66 @@ struct AreaReading {
   bool lineFeedOnly = false;
   bool textAfter = false;         // more than blanks and line ends after the 19th field
   int fieldsAfter = 0;
+  AreaLines lines;
 };
+
+constexpr std::string_view kBlanksAndLineEnds(" \t\r\n\0", 5);
+
+// Whether `text` is well-formed UTF-8 with at least one character of more than one byte,
+// which code page 437 text hardly ever is.
+bool isMultibyteUtf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2
+                               : lead >= 0xe0 && lead <= 0xef              ? 3
+                               : lead >= 0xf0 && lead <= 0xf4              ? 4
+                                                                           : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xc0) != 0x80) return false;
+    }
+    multibyte = multibyte || length > 1;
+    at += length;
+  }
+  return multibyte;
+}
+
+// Whether the line `line` (without its line end) starts a quoted field that does not end
+// with the line: no closing quote on it, or text after the closing quote.
+bool quoteRunsOn(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos || line[start] != '"') return false;
+  const std::size_t close = line.find('"', start + 1);
+  if (close == std::string_view::npos) return true;
+  const std::size_t after = line.find_first_not_of(' ', close + 1);
+  return after != std::string_view::npos && line[after] != ',';
+}
+
+AreaLines readAreaLines(std::string_view bytes) {
+  AreaLines found;
+  std::size_t start = 0;
+  for (int number = 1; number <= kAreaFieldCount && start < bytes.size(); ++number) {
+    const std::size_t lineFeed = bytes.find('\n', start);
+    const std::size_t end = std::min(lineFeed, bytes.size());
+    std::string_view line = bytes.substr(start, end - start);
+    const bool crLf = line.ends_with('\r');
+    if (crLf) line.remove_suffix(1);
+    // A line feed right before a carriage return is how a field holding one is written.
+    const bool joinsNext = lineFeed != std::string_view::npos && !crLf &&
+                           bytes.substr(lineFeed + 1, 1) != "\r" &&
+                           bytes.find_first_not_of(kBlanksAndLineEnds, lineFeed) != std::string_view::npos;
+    if (joinsNext && found.loneLineFeed == 0) found.loneLineFeed = number;
+    if (quoteRunsOn(line) && found.leadingQuote == 0) found.leadingQuote = number;
+    if (found.utf8 == 0 && isMultibyteUtf8(line)) {
+      found.utf8 = number;
+      found.utf8Text = line;
+    }
+    if (lineFeed == std::string_view::npos) break;
+    start = lineFeed + 1;
+  }
+  return found;
+}
 
 // None when the file cannot be opened. A file that opens but does not read holds no field.
 std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileName) {
@@ -40,6 +109,7 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
   }
   AreaReading area;
   area.lineFeedOnly = linesEndInLineFeedOnly(bytes);
+  area.lines = readAreaLines(bytes);
   FieldReader reader(std::move(bytes));
   while (area.fields.size() < kAreaFieldCount) {
     std::optional<std::string> field = reader.next();
@@ -47,8 +117,7 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
     area.commaEndedAField = area.commaEndedAField || reader.lastEndedByComma();
     area.fields.push_back(std::move(*field));
   }
-  area.textAfter = reader.rest().find_first_not_of(std::string_view(" \t\r\n\0", 5)) !=
-                   std::string_view::npos;
+  area.textAfter = reader.rest().find_first_not_of(kBlanksAndLineEnds) != std::string_view::npos;
   while (reader.next()) ++area.fieldsAfter;
   return area;
 }
@@ -135,6 +204,99 @@ void checkEntries(const Disk& disk, Problems& problems, const std::string& file,
   }
 }
 
+// The mend of a file whose lines end in LF, some or all: a CR before every LF.
+std::string crLfMend(const std::string& file) { return " (sed -i 's/\\r*$/\\r/' " + file + ")"; }
+
+// Where a line inserted into an area file, or one missing from it, moved every later field:
+// the first entry whose mode file name is no mode file while the field just before it or
+// just after it is one. None where the fields show no such move.
+std::optional<std::string> shiftedFields(const Disk& disk, const std::vector<std::string>& fields) {
+  const int count = static_cast<int>(fields.size());
+  const auto isMode = [&](int index) {
+    return index < count && !fields[index].empty() && fields[index] != DELETED_MARKER &&
+           modeFileExists(disk, fields[index]);
+  };
+  // Field `index` (0-based) stands on line index + 1 where every field holds its own line.
+  const auto misplaced = [&](int index, std::string_view move) {
+    return "line " + std::to_string(index + 1) + " holds the mode file name " +
+           listedField(fields[index]) + " where " + fieldName(index + 1) + " belongs: " +
+           std::string(move);
+  };
+  for (int name = 1; name < count; name += 2) {
+    const bool unusedEntry = fields[name] == DELETED_MARKER ||
+                             (fields[name].empty() && (name + 1 >= count || fields[name + 1].empty()));
+    if (unusedEntry || isMode(name)) continue;
+    if (isMode(name - 1)) {
+      return misplaced(name - 1, "a line above it is missing, so every later field moved up one");
+    }
+    if (isMode(name + 1)) {
+      return misplaced(name + 1, "a line above it was inserted, so every later field moved down one");
+    }
+  }
+  return std::nullopt;
+}
+
+// A line of UTF-8 text, which the menu shows as code page 437.
+void checkEncoding(Problems& problems, const std::string& file, const AreaLines& lines) {
+  if (lines.utf8 == 0) return;
+  problems.add(file, "line " + std::to_string(lines.utf8) + " is UTF-8, not code page 437: \"" +
+                         lines.utf8Text + "\" shows on the menu as \"" +
+                         listedField(lines.utf8Text) + "\" (iconv -f UTF-8 -t CP437 " + file +
+                         " > " + file + ".NEW && mv " + file + ".NEW " + file + ")");
+}
+
+// The problems that make an area's fields other than its lines, each of which moves every
+// later field; true when one was found, as the entries then say nothing more.
+bool checkLayout(const Disk& disk, Problems& problems, const std::string& file,
+                 const AreaReading& reading) {
+  const int count = static_cast<int>(reading.fields.size());
+  const std::string readsAs = count < kAreaFieldCount
+                                  ? "it reads as " + std::to_string(count) + " of " +
+                                        std::to_string(kAreaFieldCount) + " fields"
+                                  : std::string("every later field moves");
+  if (count < kAreaFieldCount && reading.lineFeedOnly) {
+    problems.add(file, "its lines end in LF only, where area files need CR LF, and " + readsAs +
+                           crLfMend(file));
+    return true;
+  }
+  if (const int line = reading.lines.loneLineFeed) {
+    problems.add(file, "line " + std::to_string(line) + " ends in LF alone, not CR LF, so line " +
+                           std::to_string(line + 1) + " runs on into its field (" + readsAs + ")" +
+                           crLfMend(file));
+    return true;
+  }
+  // A field that holds a line end is written in quotes over several lines, and reads back
+  // whole: only a file that does not is named for its quote.
+  const int quoteLine = count < kAreaFieldCount || reading.textAfter ? reading.lines.leadingQuote : 0;
+  if (const int line = quoteLine) {
+    problems.add(file, "line " + std::to_string(line) +
+                           " begins with a double quote, which runs its field on to the next "
+                           "one (" + readsAs + "; a tab before the quote keeps it as text)");
+    return true;
+  }
+  // A comma moves the fields too, and is named below.
+  if (!reading.commaEndedAField) {
+    if (const std::optional<std::string> shift = shiftedFields(disk, reading.fields)) {
+      problems.add(file, *shift);
+      return true;
+    }
+  }
+  if (count < kAreaFieldCount) {
+    problems.add(file, "reads short: " + std::to_string(count) + " of " +
+                           std::to_string(kAreaFieldCount) + " fields, " + fieldName(count + 1) +
+                           " is missing");
+    return true;
+  }
+  if (reading.textAfter && reading.commaEndedAField) {
+    problems.add(file, "holds " + std::to_string(count + reading.fieldsAfter) + " fields where " +
+                           std::to_string(kAreaFieldCount) +
+                           " belong: a comma in a field moves every later field");
+  } else if (reading.textAfter) {
+    problems.note(file, "note: lines after the 19th are never read");
+  }
+  return false;
+}
+
 void checkArea(const Disk& disk, Problems& problems, int area) {
   const std::string file = submenuFileName(area);
   const std::optional<AreaReading> reading = readArea(disk, file);
@@ -142,25 +304,8 @@ void checkArea(const Disk& disk, Problems& problems, int area) {
     problems.add(file, "missing, or not a file that can be read");
     return;
   }
-  const int count = static_cast<int>(reading->fields.size());
-  const std::string ofAll = " of " + std::to_string(kAreaFieldCount) + " fields";
-  if (count < kAreaFieldCount && reading->lineFeedOnly) {
-    problems.add(file, "its lines end in LF only; area files need CR LF (it reads as " +
-                           std::to_string(count) + ofAll + ")");
-    return;
-  }
-  if (count < kAreaFieldCount) {
-    problems.add(file, "reads short: " + std::to_string(count) + ofAll + ", " +
-                           fieldName(count + 1) + " is missing");
-    return;
-  }
-  if (reading->textAfter && reading->commaEndedAField) {
-    problems.add(file, "holds " + std::to_string(count + reading->fieldsAfter) + " fields where " +
-                           std::to_string(kAreaFieldCount) +
-                           " belong: a comma in a field moves every later field");
-  } else if (reading->textAfter) {
-    problems.note(file, "note: lines after the 19th are never read");
-  }
+  checkEncoding(problems, file, reading->lines);
+  if (checkLayout(disk, problems, file, *reading)) return;
   checkEntries(disk, problems, file, areaFromFields(reading->fields));
 }
 
@@ -240,7 +385,7 @@ void checkSelection(const Disk& disk, Problems& problems, int version) {
 
 }  // namespace
 
-int checkFlightDirectory(std::string& out) {
+int checkFlightDirectory(std::string& out, std::optional<int> simulatorVersion) {
   const Disk disk;
   Problems problems(out);
   for (int area = 1; area <= kAreaCount; ++area) checkArea(disk, problems, area);
@@ -248,13 +393,29 @@ int checkFlightDirectory(std::string& out) {
   const bool inUse4 = versionInUse(disk, 4);
   for (const int version : {3, 4}) {
     // A directory that shows no sign of either version is checked for the default one.
-    if (version == 3 ? inUse3 : (inUse4 || !inUse3)) {
+    if (version == simulatorVersion || (version == 3 ? inUse3 : (inUse4 || !inUse3))) {
       checkHost(problems, version);
     }
     checkSelection(disk, problems, version);
   }
   return problems.count();
 }
+
+namespace {
+
+// An entry as a line of --list: area number, area title, key, mode file name, description,
+// and whether the mode file exists ("deleted" for a deleted entry, whose marker names none).
+std::string listedEntry(const Disk& disk, int area, const Submenu& submenu, int key) {
+  const ModeEntry& entry = submenu.entries[key - 1];
+  const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
+                             : modeFileExists(disk, entry.modeFileName) ? "yes"
+                                                                         : "no";
+  return std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" + std::to_string(key) +
+         '\t' + listedField(entry.modeFileName) + '\t' + listedField(entry.description) + '\t' +
+         exists + '\n';
+}
+
+}  // namespace
 
 int listFlightDirectory(std::string& out, std::string& err) {
   const Disk disk;
@@ -267,18 +428,35 @@ int listFlightDirectory(std::string& out, std::string& err) {
       ++unreadable;
       continue;
     }
-    for (int k = 1; k <= kEntryCount; ++k) {
-      const ModeEntry& entry = submenu.entries[k - 1];
-      // A deleted entry's marker names no mode file; the last field says so.
-      const std::string exists = entry.modeFileName == DELETED_MARKER           ? "deleted"
-                                 : modeFileExists(disk, entry.modeFileName) ? "yes"
-                                                                             : "no";
-      out += std::to_string(area) + '\t' + listedField(submenu.title) + "\tF" +
-             std::to_string(k) + '\t' + listedField(entry.modeFileName) + '\t' +
-             listedField(entry.description) + '\t' + exists + '\n';
-    }
+    for (int k = 1; k <= kEntryCount; ++k) out += listedEntry(disk, area, submenu, k);
   }
   return unreadable;
+}
+
+int printLastSelection(int simulatorVersion, std::string& out, std::string& err) {
+  const Disk disk;
+  const std::string selection = selectionFileName(simulatorVersion);
+  if (!opens(disk, selection)) {
+    err += "modemenu: no " + selection + " here, so no mode is selected\n";
+    return 1;
+  }
+  const std::optional<std::string> mode = selectedMode(disk, selection);
+  if (!mode) {
+    err += "modemenu: " + selection + " names no mode\n";
+    return 1;
+  }
+  out += listedField(*mode) + '\n';
+  // An area that does not read is passed over: --check tells of it.
+  for (int area = 1; area <= kAreaCount; ++area) {
+    Submenu submenu;
+    if (!succeeds([&] { submenu = readSubmenu(disk, submenuFileName(area)); })) continue;
+    for (int k = 1; k <= kEntryCount; ++k) {
+      if (sameIgnoringCase(submenu.entries[k - 1].modeFileName, *mode)) {
+        out += listedEntry(disk, area, submenu, k);
+      }
+    }
+  }
+  return 0;
 }
 
 std::string listedField(std::string_view bytes) {

@@ -162,13 +162,6 @@ std::vector<KeySequence> usualKeys() {
   return keys;
 }
 
-// Alt with 1..9 and 0 as xterm sends them by default: the digit with its eighth bit set,
-// U+00B1..U+00B9 and U+00B0.
-std::optional<KeyName> metaDigit(char32_t value) {
-  if (value < 0xb0 || value > 0xb9) return std::nullopt;
-  return altKey(static_cast<unsigned char>(value - 0x80));
-}
-
 }  // namespace
 
 std::vector<KeySequence> terminfoKeys() {
@@ -278,7 +271,7 @@ std::size_t InputDecoder::decodeCharacter(std::string_view bytes, std::size_t at
                                           DecodedInput& out) const {
   const unsigned char lead = static_cast<unsigned char>(bytes[at]);
   if (!utf8_ || lead < 0x80) {
-    addTyped(lead, out);  // without UTF-8 the terminal's bytes are taken as Latin-1
+    addCharacter(lead, out);  // without UTF-8 the terminal's bytes are taken as Latin-1
     return 1;
   }
   const std::size_t length = utf8Length(lead);
@@ -296,18 +289,8 @@ std::size_t InputDecoder::decodeCharacter(std::string_view bytes, std::size_t at
     }
     value = (value << 6) | (next & 0x3f);
   }
-  addTyped(value, out);
-  return length;
-}
-
-void InputDecoder::addTyped(char32_t value, DecodedInput& out) const {
-  if (metaDigitsAsAlt_) {
-    if (std::optional<KeyName> alt = metaDigit(value)) {
-      out.inputs.emplace_back(std::move(*alt));
-      return;
-    }
-  }
   addCharacter(value, out);
+  return length;
 }
 
 }  // namespace modemenu

@@ -41,20 +41,14 @@ class InputDecoder {
   // Takes what is held back as it stands: ESC alone is the Esc key, ESC and a character is
   // Alt with it, a longer cut-off sequence is dropped.
   void flush(DecodedInput& out);
-  // Whether the 8-bit meta characters of Alt-1..Alt-0 (U+00B1..U+00B9, U+00B0) are those
-  // Alt keys from now on, rather than characters: on the screens that wait for a function
-  // key, where no character is typed.
-  void takeMetaDigitsAsAlt(bool on) { metaDigitsAsAlt_ = on; }
 
  private:
   // Decode the character at `at`; each returns the bytes used, or 0 when they are cut off.
   std::size_t decodeCharacter(std::string_view bytes, std::size_t at, DecodedInput& out) const;
   void decodeSequence(std::string_view sequence, DecodedInput& out) const;
-  void addTyped(char32_t value, DecodedInput& out) const;
 
   std::unordered_map<std::string, KeyName> keys_;
   bool utf8_;
-  bool metaDigitsAsAlt_ = false;
   std::string held_;
 };
 

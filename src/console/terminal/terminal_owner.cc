@@ -96,6 +96,15 @@ void giveBackAndDie(int sig) {
   raiseUnblocked(sig);
 }
 
+// The terminal hung up (or someone said it did): the program cannot go on without it.
+void endOnHangUp(int) {
+  giveBackPrepared();
+  window_size::giveBack(prepared.output);
+  using namespace std::string_view_literals;
+  for (std::string_view part : {"modemenu: "sv, kTerminalClosed, "\n"sv}) writeAll(STDERR_FILENO, part);
+  _exit(1);
+}
+
 void wake() {
   const int savedErrno = errno;
   const std::uint64_t one = 1;
@@ -128,7 +137,8 @@ void setDisposition(int sig, void (*disposition)(int), struct sigaction* previou
 
 void install(int sig, void (*handler)(int)) { setDisposition(sig, handler); }
 
-// Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back.
+// Every fatal signal that is not ignored (as nohup ignores SIGHUP) gives the terminal back;
+// a hang-up then ends the program with status 1, as a terminal that went away does.
 // Nothing else runs during the give-back, so it is whole; SIGSEGV and SIGBUS may come from
 // an overflowed stack, so every handler runs on the alternate one. Each is set in one call,
 // which also tells what was there: an ignored signal gets its SIG_IGN back, and since all
@@ -142,10 +152,10 @@ void installFatalHandlers() {
   stack.ss_size = sizeof alternateStack;
   sigaltstack(&stack, nullptr);
   struct sigaction action{};
-  action.sa_handler = giveBackAndDie;
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;
   for (int sig : fatalSignals()) {
+    action.sa_handler = sig == SIGHUP ? endOnHangUp : giveBackAndDie;
     struct sigaction found{};
     if (sigaction(sig, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
       sigaction(sig, &found, nullptr);
@@ -165,32 +175,6 @@ std::size_t store(std::array<char, N>& into, const std::string& bytes) {
   const std::size_t length = std::min(bytes.size(), N);
   std::memcpy(into.data(), bytes.data(), length);
   return length;
-}
-
-// The bytes that turn the terminal's mouse reporting on or off: the description's own
-// string, else xterm's; none where the terminal reports no mouse.
-std::string mouseReporting(const terminfo::Capabilities& caps, bool on) {
-  if (caps.kmous.empty()) return {};
-  const std::string format = caps.XM.empty() ? "\033[?1000%?%p1%{1}%=%th%el%;" : caps.XM;
-  return terminfo::filledIn(format, on ? 1 : 0);
-}
-
-std::string terminalType() {
-  const char* name = std::getenv("TERM");
-  return name ? name : "";
-}
-
-// Whether the terminal type names an emulator that draws the bright colours of SGR 90-97
-// and 100-107 and takes the cursor's shape from CSI Ps SP q whatever its terminfo entry
-// says: those of the xterm family, and the multiplexers that pass both on. (Resizing the
-// window is another matter, which fewer of them do: window_size.)
-bool takesXtermColoursAndCursors(std::string_view type) {
-  const std::string_view base = type.substr(0, type.find('-'));
-  for (std::string_view name : {"xterm", "rxvt", "urxvt", "st", "mlterm", "putty", "konsole",
-                                "gnome", "vte", "tmux", "screen"}) {
-    if (base == name) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -224,35 +208,30 @@ TerminalOwner::TerminalOwner() {
     throw std::runtime_error("standard input is not a terminal");
   }
   if (!isatty(p.output)) throw std::runtime_error("standard output is not a terminal");
-  const std::string type = terminalType();
-  if (type.empty()) throw std::runtime_error("TERM is not set");
-  if (!terminfo::load(type)) {
-    throw std::runtime_error("unknown terminal type \"" + type + "\"");
+  const TerminalIdentity identity = TerminalIdentity::fromEnvironment();
+  if (identity.term.empty()) throw std::runtime_error("TERM is not set");
+  if (!terminfo::load(identity.term)) {
+    throw std::runtime_error("unknown terminal type \"" + identity.term + "\"");
   }
   terminfo::lookUp(caps_);
+  features_ = featuresOf(identity, caps_);
   // The character set is all the program takes from the locale.
   utf8_ = utf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  const bool settableColours = (!caps_.setaf.empty() && !caps_.setab.empty()) ||
-                               (!caps_.setf.empty() && !caps_.setb.empty());
-  const bool xterm = takesXtermColoursAndCursors(type);
-  if (settableColours && caps_.colors >= 8) colours_ = caps_.colors >= 16 || xterm ? 16 : 8;
   hasAlternateScreen_ = !caps_.smcup.empty();
-  mouseOn_ = mouseReporting(caps_, true);
-  mouseOff_ = mouseReporting(caps_, false);
-  cursorStyle_ = caps_.Ss;
-  std::string resetCursorStyle = caps_.Se;
-  if (cursorStyle_.empty() && xterm) {
-    cursorStyle_ = "\x1b[%p1%d q";
-    resetCursorStyle = "\x1b[0 q";  // the user's own shape
-  }
+  mouseOn_ = terminfo::filledIn(features_.mouseReporting, 1);
+  mouseOff_ = terminfo::filledIn(features_.mouseReporting, 0);
 
+  // Only on its controlling terminal has the program job control: a foreground to wait
+  // for and a suspend key.
+  jobControl_ = tcgetsid(p.input) == getsid(0);
   p.inputFlags = fcntl(p.input, F_GETFL);
   p.outputFlags = fcntl(p.output, F_GETFL);
-  p.resetCursorStyleLength = store(p.resetCursorStyle, resetCursorStyle);
-  std::string giveBack = mouseOff_;
-  for (const std::string* each : {&caps_.sgr0, &caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) {
-    giveBack += *each;
-  }
+  p.resetCursorStyleLength = store(p.resetCursorStyle, features_.cursorShapeReset);
+  std::string giveBack = mouseOff_ + caps_.sgr0;
+  // Where the terminal ignores the alternate screen (GNU screen's altscreen off), the shell
+  // gets a clear screen in its own colours rather than the menu's black one.
+  if (hasAlternateScreen_) giveBack += caps_.clear;
+  for (const std::string* each : {&caps_.cnorm, &caps_.rmkx, &caps_.rmcup}) giveBack += *each;
   p.giveBackLength = store(p.giveBack, giveBack);
   p.wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   installFatalHandlers();
@@ -261,7 +240,7 @@ TerminalOwner::TerminalOwner() {
   install(SIGWINCH, noteResize);
   if (inForeground()) {
     takeOver();
-    askForRoom(type);
+    askForRoom();
   } else {
     size_ = readSize();
   }
@@ -280,11 +259,17 @@ TerminalOwner::~TerminalOwner() {
   }
 }
 
-TerminalOwner::Size TerminalOwner::readSize() const {
+// The size the window says it has; none where it says 0 x 0 (or nothing).
+std::optional<TerminalOwner::Size> TerminalOwner::windowSize() const {
   winsize size{};
   if (ioctl(prepared.output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    return {size.ws_row, size.ws_col};
+    return Size{size.ws_row, size.ws_col};
   }
+  return std::nullopt;
+}
+
+TerminalOwner::Size TerminalOwner::readSize() const {
+  if (const std::optional<Size> size = windowSize()) return *size;
   return {std::max(caps_.defaultLines, 1), std::max(caps_.defaultColumns, 1)};
 }
 
@@ -310,9 +295,9 @@ void TerminalOwner::setCursor(CursorShape shape) {
     queue(caps_.civis);
     return;
   }
-  if (!cursorStyle_.empty()) {
+  if (!features_.cursorShape.empty()) {
     // Blinking block or blinking underline, like the PC's cursor.
-    queue(terminfo::filledIn(cursorStyle_, shape == CursorShape::Block ? 1 : 3));
+    queue(terminfo::filledIn(features_.cursorShape, shape == CursorShape::Block ? 1 : 3));
     prepared.cursorStyled = 1;
     queue(caps_.cnorm);
     return;
@@ -331,7 +316,9 @@ void TerminalOwner::beep() { write(caps_.bel); }
 int TerminalOwner::keyboard() const { return prepared.input; }
 int TerminalOwner::wakeUp() const { return prepared.wakeUp; }
 
-bool TerminalOwner::inForeground() const { return tcgetpgrp(prepared.input) == getpgrp(); }
+bool TerminalOwner::inForeground() const {
+  return !jobControl_ || tcgetpgrp(prepared.input) == getpgrp();
+}
 
 TerminalOwner::Change TerminalOwner::attend() {
   Prepared& p = prepared;
@@ -394,7 +381,12 @@ void TerminalOwner::takeOver() {
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  // Ctrl-Z would stop the foreground of another session's terminal.
+  if (!jobControl_) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(p.input, TCSADRAIN, &raw);
+  // Keys typed while a command ran and left unread by it were the command's: none of them
+  // may start another on a screen.
+  if (commandRan_) tcflush(p.input, TCIFLUSH);
   size_ = readSize();
   // Sent with the first picture, in one write.
   queue(takeOverBytes());
@@ -411,8 +403,7 @@ void TerminalOwner::takeOver() {
 // terminals take them for the start of a string that swallows all later output.
 std::string TerminalOwner::takeOverBytes() const {
   const terminfo::Capabilities& c = caps_;
-  // Terminals addressed with ECMA-48 sequences have modes that terminfo names no string for.
-  const bool ecma48 = c.cup.starts_with("\x1b[");
+  const bool ecma48 = features_.ecma48Modes;
   std::string bytes;
   for (const std::string* each : {&c.smcup, &c.enacs, &c.rmacs}) bytes += *each;
   if (ecma48) bytes += "\x1b(B\x0f\x1b[?6l";  // G0 the default set and in use, origin mode off
@@ -428,13 +419,15 @@ std::string TerminalOwner::takeOverBytes() const {
   return bytes;
 }
 
-// A window too small for the picture is asked once for room, where the terminal can do it.
-void TerminalOwner::askForRoom(const std::string& terminalType) {
-  if (!window_size::understood(terminalType)) return;
-  const Size found = size_;
-  const std::optional<Size> asked = window_size::roomFor(found, {kRows, kColumns});
+// A window too small for the picture is asked once for room, where the terminal can do it;
+// one that tells no size of its own is not, as the give-back would give it a size it never
+// had.
+void TerminalOwner::askForRoom() {
+  const std::optional<Size> found = windowSize();
+  if (!features_.resizesWindow || !found) return;
+  const std::optional<Size> asked = window_size::roomFor(*found, {kRows, kColumns});
   if (!asked) return;
-  window_size::remember(found, *asked);
+  window_size::remember(*found, *asked);
   write(window_size::request(*asked));
 }
 
@@ -443,6 +436,7 @@ void TerminalOwner::askForRoom(const std::string& terminalType) {
 // The foreground is taken back unless job control moved it (the job was stopped and
 // continued meanwhile) and the group that holds it still has a process in it.
 void TerminalOwner::reclaimForeground(bool continuedWhileLent) {
+  if (!jobControl_) return;
   const pid_t holder = tcgetpgrp(prepared.input);
   if (holder == getpgrp()) return;
   const bool holderGone = holder <= 0 || (kill(-holder, 0) != 0 && errno == ESRCH);

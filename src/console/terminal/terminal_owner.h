@@ -5,10 +5,15 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "console/terminal/terminal_features.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/window_size.h"
 
 namespace modemenu {
+
+// Why the program ends, with status 1, when its terminal goes away: a hang-up, or a
+// keyboard that can give no more keys.
+inline constexpr std::string_view kTerminalClosed = "the terminal was closed";
 
 // Whether the locale the environment names for the character set (LC_ALL, else LC_CTYPE,
 // else LANG, each where set and not empty) uses UTF-8: its name's part after the dot.
@@ -44,9 +49,8 @@ class TerminalOwner {
   const terminfo::Capabilities& capabilities() const { return caps_; }
   bool hasAlternateScreen() const { return hasAlternateScreen_; }
   bool utf8() const { return utf8_; }
-  // 0 (none), 8 or 16; 16 also for an entry of 8 in the xterm family, whose emulators all
-  // draw the bright ones (SGR 90-97 and 100-107).
-  int colours() const { return colours_; }
+  // What this terminal does beyond its description, chosen once.
+  const TerminalFeatures& features() const { return features_; }
 
   // Sends bytes to the terminal, whole, after those queued (a take-over's set-up goes with
   // the first picture after it). A suspend is only ever carried out in `attend`, never in
@@ -83,6 +87,7 @@ class TerminalOwner {
   void endWith(std::string_view text) { lastWords_ = text; }
 
  private:
+  std::optional<Size> windowSize() const;
   Size readSize() const;
   bool inForeground() const;
   void reclaimForeground(bool continuedWhileLent);
@@ -90,11 +95,11 @@ class TerminalOwner {
   void giveBack();
   void suspend();
   std::string takeOverBytes() const;
-  void askForRoom(const std::string& terminalType);
+  void askForRoom();
 
   bool hasAlternateScreen_ = false;
   bool utf8_ = true;
-  int colours_ = 0;
+  bool jobControl_ = true;  // the terminal is the controlling one, with a foreground
   bool ownsTerminal_ = false;  // taken over, in the foreground, and not lent
   bool lent_ = false;
   bool foregroundWhenLent_ = false;
@@ -102,12 +107,12 @@ class TerminalOwner {
   bool commandRan_ = false;  // lent since the last take-over: put right what it may leave
   std::string lastWords_;
   terminfo::Capabilities caps_;
+  TerminalFeatures features_;
   Size size_;
   std::string unsent_;
   std::string mouseOn_;
   std::string mouseOff_;
   bool mouseWanted_ = false;
-  std::string cursorStyle_;  // Ss, the cursor-shape capability; xterm's for its family
   std::optional<CursorShape> cursorShown_;
 };
 

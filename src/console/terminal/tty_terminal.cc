@@ -79,9 +79,10 @@ void setGlyph(TerminalCell& look, std::uint8_t byte, bool utf8, const std::strin
   look.glyph = byte == 205 ? U'-' : byte == 186 ? U'|' : U'+';
 }
 
-// The painter's strings from the terminal's description; for `colours` beyond the entry's
-// (the xterm family's bright ones), SGR 30-37 and 90-97, 40-47 and 100-107.
-TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int colours) {
+// The painter's strings from the terminal's description; for bright colours beyond the
+// entry's, SGR 30-37 and 90-97, 40-47 and 100-107.
+TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalFeatures& f,
+                                bool utf8) {
   TerminalStrings t;
   t.cursorAddress = c.cup;
   t.cursorHome = c.home;
@@ -110,7 +111,7 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
     t.background = c.setb;
     t.swappedColours = true;
   }
-  if (colours == 16 && c.colors < 16) {
+  if (f.brightBySgr) {
     t.foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
     t.background = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
     t.swappedColours = false;
@@ -121,21 +122,24 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, bool utf8, int 
   t.wrapOn = c.smam;
   t.autoWrap = c.am;
   t.deferredWrap = c.xenl;
-  t.erasesInColour = c.bce;
+  t.erasesInColour = f.erasesInColour;
   t.utf8 = utf8;
   return t;
 }
 
-constexpr int kInputEnded = -1;
-constexpr int kLookFailed = -2;
+constexpr int kLookFailed = -1;
 
-// The bytes the keyboard has waiting, after poll's answer `revents` for it, or kInputEnded
-// where it can never give a key again: hung up, or "readable" with nothing to read (its end).
+// The terminal went away: the program ends (main reports it once the terminal is given back).
+[[noreturn]] void terminalClosed() { throw std::runtime_error(std::string(kTerminalClosed)); }
+
+// The bytes the keyboard has waiting, after poll's answer `revents` for it. A keyboard that
+// can never give a key again (hung up, or "readable" with nothing to read: its end) ends the
+// program.
 int waitingBytes(int fd, short revents) {
-  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return kInputEnded;
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) terminalClosed();
   if (!(revents & POLLIN)) return 0;
   int pending = 0;
-  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) return kInputEnded;
+  if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) terminalClosed();
   return pending;
 }
 
@@ -149,7 +153,7 @@ int bytesWithin(int fd, int timeoutMs) {
 
 TtyTerminal::TtyTerminal()
     : decoder_(terminfoKeys(), owner_.utf8()),
-      painter_(terminalStrings(owner_.capabilities(), owner_.utf8(), owner_.colours())),
+      painter_(terminalStrings(owner_.capabilities(), owner_.features(), owner_.utf8())),
       canHideCursor_(!owner_.capabilities().civis.empty()) {
   const std::string& lineDrawingSet = owner_.capabilities().acsc;
   for (int byte = 0; byte < 256; ++byte) {
@@ -251,13 +255,13 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
   const int bg = cell.bg & 7;
   Rendition rendition;
   rendition.blink = cell.fg >= 16;
-  if (owner_.colours() == 0) {
+  if (owner_.features().colours == 0) {
     rendition.reverse = bg != 0;  // a light background is shown reversed
     return rendition;
   }
   rendition.fg = kTerminalColour[fg & 7];
   if (fg >= 8) {
-    if (owner_.colours() == 16) {
+    if (owner_.features().colours == 16) {
       rendition.fg = static_cast<std::int8_t>(rendition.fg + 8);
     } else {
       rendition.bold = true;
@@ -270,7 +274,7 @@ Rendition TtyTerminal::renditionOf(const Cell& cell) const {
 // Around the picture and under the size notice: grey on black where there is colour.
 TerminalCell TtyTerminal::blankLook() const {
   TerminalCell look;
-  if (owner_.colours() != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
+  if (owner_.features().colours != 0) look.rendition = Rendition{kTerminalColour[7], kTerminalColour[0]};
   return look;
 }
 
@@ -282,18 +286,20 @@ void TtyTerminal::attend() {
   if (havePicture_) paint();
 }
 
-// One look, waiting up to `timeoutMs`, at the keyboard (while the terminal is the
-// program's) and at the wake-up, which is dealt with; in the background, whether the
-// program is in the foreground again. The bytes the keyboard has waiting, kInputEnded or
+// One look, waiting up to `timeoutMs`, at the keyboard and at the wake-up, which is dealt
+// with; in the background the keyboard is only watched for a hang-up, and the look tells
+// whether the program is in the foreground again. The bytes the keyboard has waiting, or
 // kLookFailed.
 int TtyTerminal::look(int timeoutMs) {
   const bool owned = owner_.owns();
-  pollfd fds[] = {{owned ? owner_.keyboard() : -1, POLLIN, 0}, {owner_.wakeUp(), POLLIN, 0}};
+  pollfd fds[] = {{owner_.keyboard(), static_cast<short>(owned ? POLLIN : 0), 0},
+                  {owner_.wakeUp(), POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
   if (ready < 0 && errno != EINTR) return kLookFailed;
+  const int pending = ready > 0 ? waitingBytes(owner_.keyboard(), fds[0].revents) : 0;
   if (!owned || (ready > 0 && (fds[1].revents & POLLIN))) attend();
-  if (ready <= 0 || !owned || !owner_.owns()) return 0;
-  return waitingBytes(owner_.keyboard(), fds[0].revents);
+  if (!owned || !owner_.owns()) return 0;
+  return pending;
 }
 
 bool TtyTerminal::takeKey(InputQueue& inputs) {
@@ -312,7 +318,6 @@ bool TtyTerminal::takeKey(InputQueue& inputs) {
 // reader of its terminal while it is in the foreground.
 bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
   const int keyboard = owner_.keyboard();
-  decoder_.takeMetaDigitsAsAlt(menuKeyWait());
   auto nothingYet = [&] { return decoded.inputs.empty() && decoded.refused == 0; };
   bool readSome = false;
   while (nothingYet()) {
@@ -324,7 +329,8 @@ bool TtyTerminal::readKey(DecodedInput& decoded, int& pending) {
     char byte;
     const ssize_t n = read(keyboard, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n == 0 || (n < 0 && errno == EIO)) terminalClosed();
+    if (n < 0) break;
     --pending;
     readSome = true;
     decoder_.decode(std::string_view(&byte, 1), decoded);
@@ -377,11 +383,6 @@ void TtyTerminal::waitForKeys(InputQueue& inputs, std::optional<Clock::time_poin
       timeoutMs = kForegroundCheckMs;
     }
     const int pending = look(timeoutMs);
-    if (pending == kInputEnded) {
-      // The keyboard is gone: end as a hang-up does.
-      raise(SIGHUP);
-      return;
-    }
     if (pending == kLookFailed) return;
     takeOneMore(inputs, waiting, pending);
     if (deadline && inputs.size() == waiting && Clock::now() >= *deadline) return;

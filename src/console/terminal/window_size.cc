@@ -23,10 +23,6 @@ Remembered remembered;
 
 }  // namespace
 
-bool understood(std::string_view terminalType) {
-  return terminalType == "xterm" || terminalType.starts_with("xterm-");
-}
-
 std::optional<Size> roomFor(Size now, Size needed) {
   if (now.lines >= needed.lines && now.columns >= needed.columns) return std::nullopt;
   return Size{std::max(now.lines, needed.lines), std::max(now.columns, needed.columns)};

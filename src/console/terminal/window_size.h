@@ -1,14 +1,12 @@
 #pragma once
 
-// Asking the terminal's window for room. Terminals of the xterm family (xterm, those built
-// on VTE, konsole) change their window's size on the window operation CSI 8 ; rows ;
-// columns t, and the rest ignore it, so it is sent only to them: once at the start where
-// the window is smaller than the picture, and at the end to give the window its size back,
-// only where it still has the size that was asked for (the user may have chosen another).
+// Asking the terminal's window for room, where the window operation CSI 8 ; rows ; columns t
+// really resizes it (TerminalFeatures::resizesWindow): once at the start where the window
+// is smaller than the picture, and at the end to give the window its size back, only where
+// it still has the size that was asked for (the user may have chosen another).
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace modemenu::window_size {
 
@@ -17,9 +15,6 @@ struct Size {
   int columns;
   bool operator==(const Size&) const = default;
 };
-
-// Whether a terminal of type `terminalType` (TERM) is of the xterm family.
-bool understood(std::string_view terminalType);
 
 // The size to ask a window of size `now` for, so that `needed` fits: never smaller than the
 // window already is in either direction. None where it is large enough already.
