@@ -709,9 +709,11 @@ namespace {
 std::size_t readOnto(std::string& bytes, int fd, std::size_t count, std::string_view name) {
   const std::size_t filled = bytes.size();
   ssize_t got;
+  int error = 0;
   const auto fill = [&](char* to) {
     do got = ::pread(fd, to + filled, count, static_cast<off_t>(filled));
     while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
     return filled + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
   };
 #if defined(__cpp_lib_string_resize_and_overwrite)
@@ -720,7 +722,7 @@ std::size_t readOnto(std::string& bytes, int fd, std::size_t count, std::string_
   bytes.resize(filled + count);
   bytes.resize(fill(bytes.data()));
 #endif
-  if (got < 0) throw Failure(Operation::Read, name, errno);
+  if (error) throw Failure(Operation::Read, name, error);
   return static_cast<std::size_t>(got);
 }
 

@@ -201,8 +201,9 @@ bool FieldsInFront::holdAll(std::string_view front) {
     if (start == std::string_view::npos) return false;
     if (front[start] == kEndOfFile) return true;
     const bool quoted = front[start] == kQuote;
-    std::size_t end = quoted ? findAny<kQuote, kEndOfFile>(front, std::max(searched_, start + 1))
-                             : findAny<kFieldEnd, '\r', kEndOfFile>(front, std::max(searched_, start));
+    const std::size_t from = std::max(searched_, start + quoted);
+    std::size_t end = quoted ? findAny<kQuote, kEndOfFile>(front, from)
+                             : findAny<kFieldEnd, '\r', kEndOfFile>(front, from);
     while (!quoted && end < front.size() && front[end] == '\r' &&
            keptCarriageReturn(front, start, end)) {
       end = findAny<kFieldEnd, '\r', kEndOfFile>(front, end + 1);
