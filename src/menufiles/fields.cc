@@ -1,6 +1,7 @@
 #include "menufiles/fields.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,20 +23,44 @@ template <bool kOneOf, char... Set>
 std::size_t findFirst(std::string_view text, std::size_t from) {
   using Block = unsigned char __attribute__((vector_size(16)));
   constexpr std::size_t kBlock = sizeof(Block);
-  std::size_t at = from;
-  for (; at + kBlock <= text.size(); at += kBlock) {
+  const auto hitsAt = [&text](std::size_t at) {
     Block bytes;
     std::memcpy(&bytes, text.data() + at, kBlock);
     const auto inSet = ((bytes == static_cast<unsigned char>(Set)) | ...);
-    const auto hits = kOneOf ? inSet : ~inSet;
-    std::uint64_t words[kBlock / 8];
-    std::memcpy(words, &hits, kBlock);
-    for (std::size_t w = 0; w < kBlock / 8; ++w) {
-      if (words[w] == 0) continue;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(words[w])
-                                                                  : std::countl_zero(words[w]);
+    return kOneOf ? inSet : ~inSet;
+  };
+  using Hits = decltype(hitsAt(0));
+  constexpr std::size_t kWords = kBlock / sizeof(std::uint64_t);
+  const auto words = [](const Hits& hits) {
+    std::array<std::uint64_t, kWords> words;
+    std::memcpy(words.data(), &hits, kBlock);
+    return words;
+  };
+  // The first byte of `Set` in the block at `at`, or npos.
+  const auto firstIn = [&](std::size_t at) {
+    const auto hits = words(hitsAt(at));
+    for (std::size_t w = 0; w < kWords; ++w) {
+      if (hits[w] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits[w])
+                                                                  : std::countl_zero(hits[w]);
       return at + 8 * w + static_cast<std::size_t>(bit) / 8;
     }
+    return std::string_view::npos;
+  };
+  std::size_t at = from;
+  // One block first, as most fields are short; then four at once, so that a long field
+  // costs one branch in 64 bytes.
+  if (at + kBlock <= text.size()) {
+    if (const std::size_t hit = firstIn(at); hit != std::string_view::npos) return hit;
+    at += kBlock;
+  }
+  for (; at + 4 * kBlock <= text.size(); at += 4 * kBlock) {
+    const auto any = words(hitsAt(at) | hitsAt(at + kBlock) | hitsAt(at + 2 * kBlock) |
+                           hitsAt(at + 3 * kBlock));
+    if (std::ranges::any_of(any, [](std::uint64_t word) { return word != 0; })) break;
+  }
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    if (const std::size_t hit = firstIn(at); hit != std::string_view::npos) return hit;
   }
   for (; at < text.size(); ++at) {
     if (((text[at] == Set) || ...) == kOneOf) return at;
