@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -147,16 +146,9 @@ TEST_F(E2ePaths, HostThatCannotBeStartedEndsWithStatusOneAndNamesIt) {
   }
   flight.writeHost("echo flown > flown\n");
   flight.dir.write("A1_2.MOD", "");
-  std::vector<std::string> command = test::menuAsNobody(dir.path());
-  fs::permissions(dir.path(), fs::perms::all);  // for the selection file a launch writes
-  command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
-  // A leak check at the end would need a thread, which the limit refuses too.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
   for (const std::vector<int>& keys : {std::vector<int>{8}, std::vector<int>{1, 2}}) {
     SCOPED_TRACE(keys.size() == 1 ? "F8" : "a launch");
-    flight.startProgram(command.front(), {command.begin() + 1, command.end()},
-                        {{"ASAN_OPTIONS", noLeakCheck}});
+    flight.startWithNoProcessToSpare();
     ASSERT_TRUE(showsMainMenu());
     for (int key : keys) pty->sendFunctionKey(key);
     ASSERT_TRUE(shows(15, 25, "HIT ANY KEY TO RETURN TO DOS"));

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace modemenu::test {
 
 std::vector<std::string> menuAsNobody(const std::filesystem::path& dir) {
@@ -46,6 +48,18 @@ PtyScreen& Flight::startUnderShell() {
   EXPECT_TRUE(shell.waitForText("$ ")) << shell.screenText();
   shell.sendKeys(std::string(MODEMENU_BINARY) + "\r");
   return shell;
+}
+
+PtyScreen& Flight::startWithNoProcessToSpare() {
+  std::vector<std::string> command = menuAsNobody(dir.path());
+  // Writable to nobody too, for the selection file a launch writes.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  command.insert(command.end() - 1, {"/usr/bin/prlimit", "--nproc=1"});
+  // A leak check at the end would need a thread, which the limit refuses too.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  return startProgram(command.front(), {command.begin() + 1, command.end()},
+                      {{"ASAN_OPTIONS", noLeakCheck}});
 }
 
 void Flight::writeHost(const std::string& script) const {

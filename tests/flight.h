@@ -40,6 +40,9 @@ class Flight {
   // The menu started from an interactive shell with job control, as a user starts it: the
   // shell runs it as a job of its own that it can stop and resume.
   PtyScreen& startUnderShell();
+  // The menu as nobody, who may run one process only (the menu itself), so that no host can
+  // be started; only root can start it so.
+  PtyScreen& startWithNoProcessToSpare();
 
   // FS4, the host that F8 starts, as a shell script.
   void writeHost(const std::string& script) const;

@@ -18,6 +18,7 @@ struct CommandCase {
   Request request;
   std::string word;
   std::string option;
+  bool plain = false;  // --plain says how the menu runs and is no request of its own
 };
 
 TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndThem) {
@@ -55,6 +56,11 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
       {{"--last", "3"}, Request::Last, "3", "--last"},
       {{"--fly", "--last"}, Request::TwoActions, "", "--fly"},
       {{"--fly=CIRCUIT"}, Request::UnknownOption, "", "--fly=CIRCUIT"},
+      {{"--plain"}, Request::Menu, "", "", true},
+      {{"M3", "--plain"}, Request::Menu, "M3", "", true},
+      {{"--plain", "--check", "dir"}, Request::Check, "", "--check", true},
+      {{"--", "--plain"}, Request::Menu, "--plain", ""},
+      {{"--plain=yes"}, Request::UnknownOption, "", "--plain=yes"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -62,6 +68,7 @@ TEST(CommandLineOptions, OptionsStartWithADashTheFirstOneDecidesAndTwoDashesEndT
     EXPECT_EQ(line.request, c.request);
     EXPECT_EQ(line.word, c.word);
     EXPECT_EQ(line.option, c.option);
+    EXPECT_EQ(line.plain, c.plain);
   }
   EXPECT_EQ(readCommandLine({"a b", "--list"}).operands, std::vector<std::string>{});
   EXPECT_EQ(readCommandLine({"3", "--fly", "2", "3"}).operands,

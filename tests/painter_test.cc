@@ -8,12 +8,16 @@
 #include <vterm.h>
 
 #include <array>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/terminal/terminfo.h"
+#include "screen_tour.h"
+#include "temp_dir.h"
+#include "test_support.h"
 #include "xterm_strings.h"
 
 namespace modemenu {
@@ -271,18 +275,18 @@ TEST(TerminalPainter, SendsNothingForAPictureThatLooksTheSame) {
 TEST(TerminalPainter, ChangedColoursOnlyRedrawTheirCells) {
   Painter painter(xtermStrings());
   painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
-  std::string glyphs;
-  for (int i = 0; i < 160; ++i) appendUtf8(glyphs, U'═');
-  // Home, the new colour, the two rows (the second by the wrap after the first); nothing
-  // below them changes.
-  EXPECT_EQ(painter.paint(framedPicture(2000, 6), 25, 80, std::nullopt), "\x1b[H\x1b[36m" + glyphs);
+  // Home, the new colour, the two rows (the second by the wrap after the first), each a glyph
+  // and its repeat; nothing below them changes.
+  EXPECT_EQ(painter.paint(framedPicture(2000, 6), 25, 80, std::nullopt),
+            "\x1b[H\x1b[36m═\x1b[79b═\x1b[79b");
 }
 
 TEST(TerminalPainter, StartsWithOneClearInThePicturesBackground) {
   Painter painter(xtermStrings());
   const std::string bytes = painter.paint(framedPicture(2000, 12), 25, 80, std::nullopt);
-  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J");
-  EXPECT_EQ(bytes.size(), 23 + 5 + 160 * 3);  // then the frame colour and the rows
+  // A reset, and the background alone: the foreground is the first glyph's to set.
+  EXPECT_EQ(bytes.substr(0, 18), "\x1b(B\x1b[m\x1b[40m\x1b[H\x1b[2J");
+  EXPECT_EQ(bytes.substr(18), "\x1b[94m═\x1b[79b═\x1b[79b");  // the frame colour, the rows
 }
 
 TEST(TerminalPainter, LongBlankRunsAreErasedShortOnesWritten) {
@@ -302,7 +306,8 @@ TEST(TerminalPainter, AChangeOfMostCellsClearsAndDrawsAfresh) {
   std::vector<TerminalCell> blank(2000, TerminalCell{U' ', false, Rendition{7, 4}});
   for (int i = 0; i < 80; ++i) blank[80 + i] = TerminalCell{U'y', false, Rendition{3, 4}};
   const std::string bytes = painter.paint(blank, 25, 80, std::nullopt);
-  EXPECT_EQ(bytes.substr(0, 23), "\x1b(B\x1b[m\x1b[37m\x1b[44m\x1b[H\x1b[2J");
+  // From colours it knows, with no reset.
+  EXPECT_EQ(bytes.substr(0, 12), "\x1b[44m\x1b[H\x1b[2J");
   Emulator terminal(25, 80);
   terminal.feed(Painter(xtermStrings()).paint(letters, 25, 80, std::nullopt) + bytes);
   EXPECT_EQ(terminal.firstDifference(blank), "");
@@ -323,7 +328,8 @@ void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 
 class PainterMoves : public ::testing::TestWithParam<MoveCase> {};
 
-// Two letters changed on a blank screen: the move from the first to the second.
+// Two letters changed on a blank screen: the move from the first to the second (the clear
+// set the background alone, so the first letter sets its colour).
 TEST_P(PainterMoves, MovesDownByTheCheapestWay) {
   const MoveCase& c = GetParam();
   std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
@@ -341,15 +347,15 @@ TEST_P(PainterMoves, MovesDownByTheCheapestWay) {
 INSTANTIATE_TEST_SUITE_P(
     TerminalPainter, PainterMoves,
     ::testing::Values(
-        MoveCase{"LineFeedAndBackspace", xtermStrings(), {3, 10}, {4, 10}, "\x1b[4;11Ha\n\ba"},
-        MoveCase{"TwoLineFeeds", xtermStrings(), {3, 10}, {5, 11}, "\x1b[4;11Ha\n\na"},
-        MoveCase{"ManyRowsByACount", xtermStrings(), {3, 10}, {9, 11}, "\x1b[4;11Ha\x1b[6Ba"},
-        MoveCase{"OntoTheLastRow", xtermStrings(), {23, 10}, {24, 10}, "\x1b[24;11Ha\n\ba"},
+        MoveCase{"LineFeedAndBackspace", xtermStrings(), {3, 10}, {4, 10}, "\x1b[4;11H\x1b[37ma\n\ba"},
+        MoveCase{"TwoLineFeeds", xtermStrings(), {3, 10}, {5, 11}, "\x1b[4;11H\x1b[37ma\n\na"},
+        MoveCase{"ManyRowsByACount", xtermStrings(), {3, 10}, {9, 11}, "\x1b[4;11H\x1b[37ma\x1b[6Ba"},
+        MoveCase{"OntoTheLastRow", xtermStrings(), {23, 10}, {24, 10}, "\x1b[24;11H\x1b[37ma\n\ba"},
         // From a pending wrap terminals disagree on the column: a bare line feed would do.
         MoveCase{"NotFromAPendingWrap", xtermStrings(), {3, 79}, {4, 79},
-                 "\x1b[4;80Ha\x1b[5;80Ha"},
+                 "\x1b[4;80H\x1b[37ma\x1b[5;80Ha"},
         MoveCase{"LineFeedThatReturns", lineFeedReturnsStrings(), {3, 10}, {4, 10},
-                 "\x1b[4;11Ha\x1b[1B\ba"}),
+                 "\x1b[4;11H\x1b[37ma\x1b[1B\ba"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The usual forms are filled in by arithmetic, any other by terminfo: the same bytes.
@@ -379,6 +385,108 @@ TEST(TerminalPainter, LineDrawingGoesThroughTheTerminalsOwnSet) {
   picture[1] = TerminalCell{U'q', false, Rendition{4, 0}};
   terminal.feed(painter.paint(picture, 2, 4, std::nullopt));
   EXPECT_EQ(terminal.firstDifference(picture, false), "");
+}
+
+// A picture of the screen model as an xterm of 16 colours in UTF-8 is to show it.
+std::vector<TerminalCell> terminalCells(const ScreenModel& screen) {
+  constexpr std::int8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::vector<TerminalCell> cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (const Cell& cell : screen.rowCells(row)) {
+      Rendition rendition{static_cast<std::int8_t>(kAnsi[cell.fg & 7] + (cell.fg & 8)),
+                          kAnsi[cell.bg & 7]};
+      rendition.blink = cell.fg >= 16;
+      cells.push_back(TerminalCell{cp437ToUnicode(cell.ch), false, rendition});
+    }
+  }
+  return cells;
+}
+
+struct TourStrings {
+  const char* name;
+  TerminalStrings strings;
+};
+
+// xterm's strings without the ones named.
+TerminalStrings xtermWithout(bool repeat, bool tabs, bool eraseLine) {
+  TerminalStrings t = xtermStrings();
+  if (repeat) t.repeat.clear();
+  if (tabs) t.tab.clear();
+  if (eraseLine) t.eraseLine.clear();
+  return t;
+}
+
+// Every picture of the tour of the screens, painted one after the other as the program does,
+// with and without each of the strings that save bytes: the bytes it took in all.
+TEST(TerminalPainter, TheToursPicturesShowExactlyWithAndWithoutRepeatTabsAndEraseLine) {
+  test::TempDir dir;
+  test::writeSampleMenus(dir);
+  const std::vector<bench::TourStep> tour = bench::tourOfTheScreens();
+  const TourStrings cases[] = {{"all", xtermStrings()},
+                               {"no rep", xtermWithout(true, false, false)},
+                               {"no tabs", xtermWithout(false, true, false)},
+                               {"no el", xtermWithout(false, false, true)},
+                               {"none of them", xtermWithout(true, true, true)}};
+  std::map<std::string, std::size_t> bytes;
+  for (const auto& [name, strings] : cases) {
+    SCOPED_TRACE(name);
+    Emulator terminal(kRows, kColumns);
+    Painter painter(strings);
+    std::vector<TerminalCell> first = terminalCells(tour.front().before);
+    bytes[name] = 0;
+    for (std::size_t step = 0; step <= tour.size(); ++step) {
+      const std::vector<TerminalCell> picture =
+          step == 0 ? first : terminalCells(tour[step - 1].picture);
+      const std::string sent = painter.paint(picture, kRows, kColumns, std::nullopt);
+      terminal.feed(sent);
+      bytes[name] += sent.size();
+      ASSERT_EQ(terminal.firstDifference(picture), "") << (step ? tour[step - 1].name : "start");
+    }
+  }
+  // The repeats and the tabs each shorten the tour (its blanks up to a row's end come after
+  // a clear, or before the frame's right edge).
+  for (const char* without : {"no rep", "no tabs"}) {
+    EXPECT_LT(bytes["all"], bytes[without]) << without;
+    EXPECT_LT(bytes[without], bytes["none of them"]) << without;
+  }
+}
+
+// A row's blanks up to its end are erased with el, where that end is the terminal's and the
+// cells beside the picture would not change with them.
+TEST(TerminalPainter, BlanksUpToTheRowsEndAreErasedAtOnce) {
+  std::vector<TerminalCell> letters(2000, TerminalCell{U'x', false, Rendition{7, 0}});
+  std::vector<TerminalCell> picture = letters;
+  for (int i = 20; i < 80; ++i) picture[80 + i].glyph = U' ';
+  const Placement whole{25, 80, 0, 0, 25, 80};
+  const Placement beside{25, 84, 0, 2, 25, 80};  // blanks of the terminal's own colours right
+  for (auto [placement, expected] : {std::pair{whole, "\x1b[2;21H\x1b[K"},
+                                     {beside, "\x1b[2;23H\x1b[60X"}}) {
+    Painter painter(xtermStrings());
+    Emulator terminal(25, placement.columns);
+    terminal.feed(painter.paint(letters, placement, std::nullopt));
+    const std::string bytes = painter.paint(picture, placement, std::nullopt);
+    EXPECT_EQ(bytes, expected);
+    terminal.feed(bytes);
+    EXPECT_EQ(terminal.firstDifference(onTheTerminal(picture, placement)), "");
+  }
+}
+
+// No repeat ends just before the last column, where libvterm miscounts one; where the
+// terminal's rep cannot be trusted the strings have none, and each glyph is written.
+TEST(TerminalPainter, RepeatsStopShortOfTheColumnBeforeTheLast) {
+  for (auto [last, reach] : {std::pair{40, 40}, {79, 79}, {78, 77}, {77, 77}}) {
+    EXPECT_EQ(repeatReach(last, 80), reach) << last;
+  }
+  const TerminalCell line{U'═', false, Rendition{}};
+  std::vector<TerminalCell> picture(2000, TerminalCell{U' ', false, Rendition{7, 0}});
+  for (int i = 0; i < 79; ++i) picture[i] = line;
+  const std::string bytes = Painter(xtermStrings()).paint(picture, 25, 80, std::nullopt);
+  EXPECT_NE(bytes.find("═\x1b[77b═"), std::string::npos);
+  Emulator terminal(25, 80);
+  terminal.feed(bytes);
+  EXPECT_EQ(terminal.firstDifference(picture), "");
+  EXPECT_EQ(Painter(xtermWithout(true, false, false)).paint(picture, 25, 80, std::nullopt).find('b'),
+            std::string::npos);
 }
 
 }  // namespace

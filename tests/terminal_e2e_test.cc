@@ -227,8 +227,24 @@ TEST(TerminalE2eGlyphs, NothingButLinesIsWrittenInTheLineDrawingSet) {
   }
   pty->settle();
   const std::string drawn = writtenInLineDrawingSet(pty->received());
-  EXPECT_GT(drawn.size(), 4 * 78u);
+  // Every picture's frame, whose sides are 44 cells of the vertical line (its rows of the
+  // horizontal one may go out as one glyph and a repeat).
+  EXPECT_GE(std::count(drawn.begin(), drawn.end(), 'x'), 5 * 44) << drawn;
+  for (char letter : std::string("jklmqtu")) EXPECT_NE(drawn.find(letter), std::string::npos);
   EXPECT_EQ(drawn.find_first_not_of("jklmqtux"), std::string::npos) << drawn;
+}
+
+// The painter moves by tabs: while the menu holds the terminal a tab is never written out as
+// blanks, whatever the output processing was; at the end it is as found.
+TEST(TerminalE2eGlyphs, TabsOnlyMoveWhileTheMenuHoldsTheTerminal) {
+  Flight flight;
+  auto pty = &flight.startProgram(
+      "/bin/sh", {"-c", std::string("stty tab3 && exec ") + MODEMENU_BINARY}, {});
+  waitForMainMenu(*pty);
+  EXPECT_EQ(pty->terminalState().c_oflag & TABDLY, TAB0);
+  pty->sendFunctionKey(10);
+  EXPECT_TRUE(endsWithStatusZero(*pty));
+  EXPECT_EQ(pty->terminalState().c_oflag & TABDLY, TAB3);
 }
 
 // --- Keys ---

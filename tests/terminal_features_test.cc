@@ -187,12 +187,16 @@ TEST(TerminalFeatures, RepeatWorksButOnTheVersionsThatRepeatTheWrongCharacter) {
   struct Case {
     const char* term;
     const char* version;
+    bool insideTmux;  // TMUX set
     bool works;
   };
-  for (const Case& c : {Case{"tmux-256color", "3.3a", false}, Case{"tmux-256color", "3.4", true},
-                        Case{"xterm", "3.3a", true}}) {
+  for (const Case& c : {Case{"tmux-256color", "3.3a", true, false},
+                        Case{"tmux-256color", "3.4", true, true}, Case{"xterm", "3.3a", false, true},
+                        Case{"xterm-256color", "3.3a", true, false},
+                        Case{"xterm-256color", "3.4", true, true}}) {
     TerminalIdentity id = identity(c.term);
     id.termProgramVersion = c.version;
+    id.tmux = c.insideTmux;
     EXPECT_EQ(featuresOf(id, caps).repeatWorks, c.works) << c.term << ' ' << c.version;
   }
 }

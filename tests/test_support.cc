@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "console/cp437.h"
 #include "console/disk.h"
+#include "console/write_all.h"
 
 namespace modemenu::test {
 
@@ -51,13 +54,13 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 Captured runCaptured(const std::string& program, const std::vector<std::string>& args,
-                     const char* outputTo) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+                     const char* outputTo, const std::optional<std::string>& input) {
+  int out[2], err[2], in[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
-    const int none = open("/dev/null", O_RDONLY);
-    dup2(none, 0);
+    dup2(input ? in[0] : open("/dev/null", O_RDONLY), 0);
+    close(in[1]);
     dup2(outputTo ? open(outputTo, O_WRONLY) : out[1], 1);
     dup2(err[1], 2);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -68,6 +71,15 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
   }
   close(out[1]);
   close(err[1]);
+  close(in[0]);
+  // A small input: the pipe takes it whole before the program reads any. A program that has
+  // ended already makes the write fail, which must not end the tests.
+  if (input) {
+    void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+    writeAll(in[1], *input);
+    signal(SIGPIPE, before);
+  }
+  close(in[1]);
   Captured result;
   // Small outputs: neither pipe fills while the other is read.
   result.out = readAll(out[0]);

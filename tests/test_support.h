@@ -72,10 +72,12 @@ struct Captured {
   std::string out;
   std::string err;
 };
-// Runs `program` with `args`, its input empty and its two outputs caught apart; the
-// standard output goes to the file `outputTo` instead, when one is named.
+// Runs `program` with `args`, its input empty (or `input` through a pipe) and its two
+// outputs caught apart; the standard output goes to the file `outputTo` instead, when one is
+// named.
 Captured runCaptured(const std::string& program, const std::vector<std::string>& args,
-                     const char* outputTo = nullptr);
+                     const char* outputTo = nullptr,
+                     const std::optional<std::string>& input = std::nullopt);
 // The wait status is an exit with `code`.
 ::testing::AssertionResult exitedWith(int status, int code);
 // The bytes of the file at `path`, empty if it cannot be read.

@@ -24,6 +24,10 @@ inline TerminalStrings xtermStrings() {
   t.lineFeedKeepsColumn = true;  // as the program sets the terminal's output processing
   t.clearScreen = "\x1b[H\x1b[2J";
   t.eraseCharacters = "\x1b[%p1%dX";
+  t.eraseLine = "\x1b[K";
+  t.tab = "\t";
+  t.tabStops = 8;
+  t.repeat = "%p1%c\x1b[%p2%{1}%-%db";
   t.attributesOff = "\x1b(B\x1b[m";
   t.bold = "\x1b[1m";
   t.blink = "\x1b[5m";

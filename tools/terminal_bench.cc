@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "screens/script_run.h"
 #include "pty_program.h"
+#include "screen_tour.h"
 #include "temp_dir.h"
 #include "terminal_floor.h"
 
@@ -59,27 +59,6 @@ struct Options {
 };
 
 // ---- The pictures, from the screen model ----
-
-// A key of a transition: a function key, or a character.
-struct Key {
-  int function = 0;
-  char character = 0;
-};
-
-// The real screens on the script terminal, run in the current directory with `keys`,
-// until they wait for another.
-ScreenModel pictureAfter(const std::vector<Key>& keys) {
-  ScriptRun run;
-  for (const Key& key : keys) {
-    if (key.function) {
-      run.terminal.feedFunctionKey(key.function);
-    } else {
-      run.terminal.type(std::string(1, key.character));
-    }
-  }
-  run.run();
-  return run.screen();
-}
 
 struct MenuText {
   std::string heading;
@@ -320,14 +299,6 @@ struct Transition {
   std::function<bool(const PtyProgram&)> shown;
 };
 
-// A step of the tour through every screen: its key and the picture it brings.
-struct TourStep {
-  std::string name;
-  Key key;
-  ScreenModel before;
-  ScreenModel picture;
-};
-
 struct Subject {
   std::string name;
   std::vector<std::string> argv;
@@ -434,34 +405,16 @@ Subject modemenuSubject(const std::string& name, const fs::path& binary,
   return s;
 }
 
-// The floor program writes the program's own first-frame bytes.
+// The floor program writes the program's own first-frame bytes; as "setupterm floor", with no
+// setlocale, as the program has none.
 Subject floorSubject(const fs::path& floor, const std::string& firstFrame,
-                     const ScreenModel& mainMenu) {
-  Subject s{"floor", {floor.string(), firstFrame}};
+                     const ScreenModel& mainMenu, bool withLocale) {
+  Subject s{withLocale ? "floor" : "setupterm floor", {floor.string()}};
+  if (!withLocale) s.argv.push_back("--no-locale");
+  s.argv.push_back(firstFrame);
   s.firstShown = [&mainMenu](const PtyProgram& p) { return showsPicture(p, mainMenu); };
   s.interactive = false;
   return s;
-}
-
-// Every screen the keys reach without typing, and back: a step for each change.
-std::vector<TourStep> tourOfTheScreens() {
-  const std::pair<const char*, Key> steps[] = {
-      {"F9 main to editor", Key{9}},       {"F9 editor to overview", Key{9}},
-      {"F1 overview to DIR", Key{1}},      {"Space DIR to editor", Key{0, ' '}},
-      {"F8 editor to titles", Key{8}},     {"F10 titles to editor", Key{10}},
-      {"F1 editor to entries", Key{1}},    {"F10 entries to editor", Key{10}},
-      {"F10 editor to main", Key{10}},     {"F3 main to submenu", Key{3}},
-      {"F10 submenu to main", Key{10}}};
-  std::vector<TourStep> tour;
-  std::vector<Key> keys;
-  ScreenModel before = pictureAfter({});
-  for (const auto& [name, key] : steps) {
-    keys.push_back(key);
-    TourStep step{name, key, before, pictureAfter(keys)};
-    before = step.picture;
-    tour.push_back(std::move(step));
-  }
-  return tour;
 }
 
 // The program's first frame as it sends it, set-up included.
@@ -586,9 +539,10 @@ std::optional<Spread> spreadIn(const Runs& runs, const std::string& subject,
 
 // A column for each subject in `order`, and modemenu's ratio to each other menu program's.
 void printTable(const Runs& runs, const std::vector<std::string>& order) {
+  constexpr std::size_t kColumn = 36;  // the longest heading, "setupterm floor median ...", and more
   std::cout << padded("", 24);
   for (const std::string& subject : order) {
-    std::cout << padded(subject + " median [min..max]", 30);
+    std::cout << padded(subject + " median [min..max]", kColumn);
   }
   std::vector<std::string> others;
   for (const char* other : kOtherMenus) {
@@ -600,7 +554,7 @@ void printTable(const Runs& runs, const std::vector<std::string>& order) {
     std::cout << padded(name, 24);
     for (const std::string& subject : order) {
       const std::optional<Spread> spread = spreadIn(runs, subject, name);
-      std::cout << padded(spread ? withSpread(*spread) : "-", 30);
+      std::cout << padded(spread ? withSpread(*spread) : "-", kColumn);
     }
     for (const std::string& other : others) {
       const auto ours = spreadIn(runs, "modemenu", name);
@@ -679,12 +633,16 @@ void printFloorsAndTargets(const Runs& runs, const Floors& floor,
     target(median("peak resident kB") <= 0.85 * medianOf(theirs, "peak resident kB"),
            "peak memory at most 0.85 x " + other + "'s");
   }
-  const double floorProgram = medianOf(runs.at("floor"), "first frame ms");
-  std::cout << "  the floor program (terminfo and one write of the same bytes) draws it in "
-            << formatted(floorProgram) << " ms; the program "
-            << ratio(median("first frame ms"), floorProgram) << " x that\n";
-  target(median("first frame ms") <= 1.15 * floorProgram,
-         "first frame within 1.15 x the floor program's");
+  // The first frame against a floor program's, which draws the same bytes.
+  auto againstFloor = [&](const std::string& subject, const std::string& what, double limit) {
+    const double floorMs = medianOf(runs.at(subject), "first frame ms");
+    std::cout << "  the " << subject << " (" << what << ") draws it in " << formatted(floorMs)
+              << " ms; the program " << ratio(median("first frame ms"), floorMs) << " x that\n";
+    target(median("first frame ms") <= limit * floorMs,
+           "first frame within " + formatted(limit) + " x the " + subject + "'s");
+  };
+  againstFloor("floor", "terminfo, setlocale and one write of the same bytes", 1.15);
+  againstFloor("setupterm floor", "terminfo and one write, no setlocale, as the program", 1.10);
   bool tourWithin = true;
   for (const TourStep& step : tour) {
     const std::string name = "tour " + step.name;
@@ -773,8 +731,10 @@ int run(const Options& options) {
   if (!before.empty()) {
     subjects.push_back(modemenuSubject("before", before, mainMenu, submenu, tour));
   }
-  subjects.push_back(
-      floorSubject(floorProgram, firstFrameBytes(subjects.front(), demo.path()), mainMenu));
+  const std::string firstFrame = firstFrameBytes(subjects.front(), demo.path());
+  for (bool withLocale : {true, false}) {
+    subjects.push_back(floorSubject(floorProgram, firstFrame, mainMenu, withLocale));
+  }
   const MenuText mainText = menuText(mainMenu), areaText = menuText(submenu);
   if (withDialog) subjects.push_back(dialogSubject(dialog, mainText, areaText));
   if (withWhiptail) subjects.push_back(whiptailSubject(whiptail, mainText));

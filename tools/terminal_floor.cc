@@ -13,8 +13,10 @@
 // of CUP, CHA, CUF, CUB, CUD, CR, LF and writing over the cells between (a byte or more
 // each), or nothing where the deferred wrap after the last column already leads there; a
 // colour change is one SGR carrying only what changes; a run of blanks may be erased with
-// ECH. The cells are taken in reading order, or grouped by colours, whichever is shorter;
-// a change may also clear the screen and draw the new picture whole.
+// ECH, or with EL where they reach the row's end; a glyph may be repeated over the cells after
+// it by REP; a move right may go by tabs (HT, stops every 8 columns). The cells are taken in
+// reading order, or grouped by colours, whichever is shorter; a change may also clear the
+// screen and draw the new picture whole.
 
 namespace modemenu::bench {
 namespace {
@@ -23,6 +25,8 @@ constexpr int kCells = kRows * kColumns;
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the PC's colour numbers as ANSI's
 constexpr std::size_t kHideCursor = 6;              // ESC [ ? 2 5 l
 constexpr std::size_t kClear = 4;                   // ESC [ 2 J
+constexpr std::size_t kEraseLine = 3;               // ESC [ K
+constexpr int kTabStops = 8;
 
 // The rendition in force; -1 where unknown (or the terminal's default).
 struct Pen {
@@ -100,10 +104,10 @@ class Encoding {
       bytes_ += moveBytes(index);
       bytes_ += sgrBytes(pen_, want);
       pen_ = penAfter(pen_, want);
-      const int erased = want.blank() ? erasable(index) : 0;
-      if (erased > 0) {
-        bytes_ += csi(erased);
-        for (int i = index; i < index + erased; ++i) {
+      const Erase erase = want.blank() ? erasable(index) : Erase{};
+      if (erase.cells > 0) {
+        bytes_ += erase.bytes;
+        for (int i = index; i < index + erase.cells; ++i) {
           done[i] = true;
           shown_[i] = want;
         }
@@ -112,20 +116,54 @@ class Encoding {
       bytes_ += want.glyph.size();
       shown_[index] = want;
       advance();
+      repeat(index, done);
     }
     return bytes_;
   }
 
  private:
-  // The length of the blank run from `index` worth erasing with ECH rather than writing.
-  int erasable(int index) const {
+  struct Erase {
+    int cells = 0;
+    std::size_t bytes = 0;
+  };
+
+  // The blank run from `index` where erasing it with ECH, or with EL up to the row's end, is
+  // shorter than writing it; none where it is not.
+  Erase erasable(int index) const {
     const int rowEnd = (index / kColumns + 1) * kColumns;
     int run = 0;
-    for (int i = index;
-         i < rowEnd && wanted_[i].blank() && wanted_[i].pen.bg == wanted_[index].pen.bg; ++i) {
+    int i = index;
+    for (; i < rowEnd && wanted_[i].blank() && wanted_[i].pen.bg == wanted_[index].pen.bg; ++i) {
       if (!alike(shown_[i], wanted_[i])) run = i - index + 1;
     }
-    return csi(run) < static_cast<std::size_t>(run) ? run : 0;
+    const Erase byCount{run, csi(run)};
+    const Erase toRowEnd = i == rowEnd ? Erase{rowEnd - index, kEraseLine} : byCount;
+    const Erase& shorter = toRowEnd.bytes < byCount.bytes ? toRowEnd : byCount;
+    return shorter.bytes < static_cast<std::size_t>(run) ? shorter : Erase{};
+  }
+
+  // After the glyph at `index`: the cells after it on its row that want the same, repeated
+  // by REP where that is shorter than writing them. No repeat ends just before the last
+  // column: libvterm, through which the benchmark reads, miscounts the cursor after one.
+  void repeat(int index, std::vector<bool>& done) {
+    const int rowEnd = (index / kColumns + 1) * kColumns;
+    int run = 0;
+    for (int i = index + 1; i < rowEnd && alike(wanted_[i], wanted_[index]); ++i) {
+      if (!alike(shown_[i], wanted_[i])) run = i - index;
+    }
+    if ((index + run) % kColumns == kColumns - 2) --run;
+    std::size_t written = 0;
+    for (int i = index + 1; i <= index + run; ++i) {
+      if (!alike(shown_[i], wanted_[i])) written += wanted_[i].glyph.size();
+    }
+    if (run == 0 || csi(run) >= written) return;
+    bytes_ += csi(run);
+    for (int i = index + 1; i <= index + run; ++i) {
+      done[i] = true;
+      shown_[i] = wanted_[i];
+    }
+    cursor_.column += run - 1;
+    advance();
   }
 
   std::size_t moveBytes(int index) {
@@ -160,14 +198,24 @@ class Encoding {
   // so the cells between may be written again instead.
   std::size_t horizontal(int from, int row, int to, bool canFill) const {
     if (from == to) return 0;
-    std::size_t best = std::min(csi(to), to == 1 ? 1 : 1 + csi(to - 1));  // CHA, or CR and CUF
+    std::size_t best = std::min(csi(to), 1 + rightward(1, to));  // CHA, or CR and on
     if (to > from) {
-      best = std::min(best, csi(to - from));
+      best = std::min(best, rightward(from, to));
       if (canFill) best = std::min(best, fillBytes(row, from, to));
     } else {
       best = std::min(best, std::min<std::size_t>(from - to, csi(from - to)));  // BS or CUB
     }
     return best;
+  }
+
+  // Right along the row by CUF, or by tabs to the last stop before `to` and CUF from there.
+  static std::size_t rightward(int from, int to) {
+    if (from == to) return 0;
+    const int stop = (to - 1) / kTabStops * kTabStops + 1;
+    const int tabs = (stop - 1) / kTabStops - (from - 1) / kTabStops;
+    const std::size_t byCount = csi(to - from);
+    if (tabs <= 0) return byCount;
+    return std::min(byCount, tabs + (to == stop ? 0 : csi(to - stop)));
   }
 
   std::size_t fillBytes(int row, int from, int to) const {

@@ -28,20 +28,6 @@ bool onScreen(Click at) {
   return at.row >= 1 && at.row <= kRows && at.column >= 1 && at.column <= kColumns;
 }
 
-// While it lives the terminal knows that a screen waits for a function key.
-class MenuKeyWait {
- public:
-  explicit MenuKeyWait(Terminal& terminal) : terminal_(terminal) {
-    terminal_.setMenuKeyWait(true);
-  }
-  ~MenuKeyWait() { terminal_.setMenuKeyWait(false); }
-  MenuKeyWait(const MenuKeyWait&) = delete;
-  MenuKeyWait& operator=(const MenuKeyWait&) = delete;
-
- private:
-  Terminal& terminal_;
-};
-
 }  // namespace
 
 Console::Console(Terminal& terminal, std::string commandLine)
@@ -102,7 +88,7 @@ KeyName Console::waitKey() { return *nextKey(std::nullopt); }
 KeyName Console::waitMenuKey() {
   KeyName key;
   {
-    MenuKeyWait waiting(terminal_);
+    WaitFlag waiting(terminal_, &Terminal::setMenuKeyWait);
     key = nextMenuKey();
   }
   // A click still waiting was made on this screen; no later wait may take it for its own.

@@ -69,6 +69,21 @@ class Console final : public ShellHost {
   void show(CursorShape cursor = CursorShape::Hidden) { terminal_.show(screen_, cursor); }
 
  private:
+  // While it lives, one of the terminal's flags about the wait in progress is set.
+  class WaitFlag {
+   public:
+    WaitFlag(Terminal& terminal, void (Terminal::*set)(bool)) : terminal_(terminal), set_(set) {
+      (terminal_.*set_)(true);
+    }
+    ~WaitFlag() { (terminal_.*set_)(false); }
+    WaitFlag(const WaitFlag&) = delete;
+    WaitFlag& operator=(const WaitFlag&) = delete;
+
+   private:
+    Terminal& terminal_;
+    void (Terminal::*set_)(bool);
+  };
+
   // The next input, the screen shown first (the cursor as asked) if none is waiting; none
   // once `deadline` passes.
   std::optional<KeyOrClick> nextInput(std::optional<Terminal::Clock::time_point> deadline,

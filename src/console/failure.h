@@ -54,9 +54,9 @@ class Failure : public std::exception {
   std::string text_;
 };
 
-// Thrown by endProgram. It unwinds to the program's entry, which gives the terminal back,
-// writes `report` (when there is one) as a line on standard error and exits with `status`;
-// tests catch it instead of ending the process.
+// How the program ends. The screens return it to the program's entry, which gives the
+// terminal back, writes `report` (when there is one) as a line on standard error and exits
+// with `status`; line entry's Ctrl-C, deep inside a screen, throws it there instead.
 struct ProgramEnd {
   int status = 0;
   std::string report;

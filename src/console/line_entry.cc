@@ -172,6 +172,7 @@ void applyExtendedKey(LineEditor& editor, std::uint8_t code, Terminal& terminal)
 }  // namespace
 
 std::string Console::readLine() {
+  WaitFlag collecting(terminal_, &Terminal::setLineEntry);
   LineEditor editor(screen_);
   for (;;) {
     editor.placeCursor();
@@ -193,7 +194,6 @@ std::string Console::readLine() {
           keys_.clear();
           editor.placeCursorAtEnd();
           screen_.printText("*Break*");
-          show();
           terminal_.endWith("*Break*");
           endProgram();
         default:

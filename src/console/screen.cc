@@ -42,6 +42,7 @@ void ScreenModel::clearScreen() {
   row_ = 1;
   column_ = 1;
   pendingWrap_ = false;
+  ++clears_;
 }
 
 void ScreenModel::setColour(int fg, int bg) {

@@ -59,6 +59,8 @@ class ScreenModel {
   int background() const { return bg_; }
   // How many times rows 1..24 have scrolled; lets a backend scroll instead of repainting.
   std::uint64_t scrollCount() const { return scrolls_; }
+  // How many times the screen has been cleared; tells a backend that a new screen began.
+  std::uint64_t clearCount() const { return clears_; }
 
  private:
   struct Row {
@@ -82,6 +84,7 @@ class ScreenModel {
   std::uint8_t bg_ = 0;
   std::uint8_t keyTag_ = 0;
   std::uint64_t scrolls_ = 0;
+  std::uint64_t clears_ = 0;
 };
 
 }  // namespace modemenu

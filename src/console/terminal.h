@@ -63,17 +63,24 @@ class Terminal {
   // goes away with the program (an alternate screen), the text and a line end are written
   // again on the screen the user gets back, so that the reason stays in sight.
   virtual void endWith(std::string_view text) = 0;
+  // The program ends on `screen`: a backend draws it where it stays in sight afterwards.
+  virtual void leaveOn(const ScreenModel&) {}
 
   // Whether a screen waits for a function key (the console's waitMenuKey). Only then are
   // left clicks reported among the inputs, rather than dropped, so that no other wait (line
   // entry, a pause, "any key") ever sees one.
   void setMenuKeyWait(bool waiting) { menuKeyWait_ = waiting; }
+  // Whether the console collects a line of text (readLine): a backend that reads whole
+  // lines then takes one as that text, elsewhere as the name of a key.
+  void setLineEntry(bool collecting) { lineEntry_ = collecting; }
 
  protected:
   bool menuKeyWait() const { return menuKeyWait_; }
+  bool lineEntry() const { return lineEntry_; }
 
  private:
   bool menuKeyWait_ = false;
+  bool lineEntry_ = false;
 };
 
 }  // namespace modemenu

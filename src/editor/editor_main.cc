@@ -29,6 +29,8 @@ Screen editorMainScreen(Session& s) {
   w.loadedTitleShared = false;
   std::exchange(w.overview, {});
   drawEditorMainScreen(s);
+  // The hidden cursor rests at the first choice, where a screen reader starts reading.
+  s.console.moveCursor(5, 25);
   const int fkey = waitForFunctionKey(s);
   if (fkey <= kAreaCount) {
     w.editedSubmenu = fkey;

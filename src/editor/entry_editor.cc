@@ -35,6 +35,8 @@ void drawEntryEditor(Session& s) {
   c.moveCursor(24, 5);
   c.printText("SELECT A MODE FILENAME/DESCRIPTION TO EDIT OR F10 TO RETURN");
   c.printText(" TO EDIT MENU");
+  // The hidden cursor rests at the start of the prompt, where a screen reader reads it.
+  c.moveCursor(24, 5);
 }
 
 // Asks until the typed mode file name can be stored; empty means delete.

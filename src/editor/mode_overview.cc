@@ -31,8 +31,10 @@ Screen directoryListing(Session& s) {
   c.runCommand("DIR/W/P *.MOD");
   c.setColour(p.black, p.white);
   c.moveCursor(25, 1);
-  c.printText(std::string(18, ' ') + "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU" +
-              std::string(19, ' '));
+  const std::string prompt = "ANY KEY TO RETURN TO FLIGHT SIMULATOR MENU";
+  c.printText(std::string(18, ' ') + prompt + std::string(19, ' '));
+  // The hidden cursor rests right after the prompt, as on a report.
+  c.moveCursor(25, 19 + static_cast<int>(prompt.size()));
   s.working.lastKey = c.waitKey();
   c.setColour(p.white, p.black);
   return Screen{editorMainScreen};
@@ -59,6 +61,8 @@ Screen modeOverview(Session& s) {
   c.printKeyLabel(1, " F1:  LIST DIRECTORY MODE FILES");
   c.printText(std::string(23, ' '));
   c.printKeyLabel(10, "F10:  RETURN TO EDIT MENU");
+  // The hidden cursor rests at the start of the key line, where a screen reader reads it.
+  c.moveCursor(25, 1);
 
   if (waitForFunctionKey(s, 1) == 1) return Screen{directoryListing};
   return Screen{editorMainScreen};

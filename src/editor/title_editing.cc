@@ -26,6 +26,8 @@ int chooseArea(Session& s) {
   c.setColour(p.white, p.black);
   c.moveCursor(23, 12);
   c.printText("SELECT AREA MENU TITLE TO EDIT (F1 - F7) OR F10 TO ABORT");
+  // The hidden cursor rests at the start of the prompt, where a screen reader reads it.
+  c.moveCursor(23, 12);
   const int fkey = waitForFunctionKey(s, kAreaCount);
   return fkey == 10 ? 0 : fkey;
 }

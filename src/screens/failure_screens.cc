@@ -28,6 +28,8 @@ void showReport(Session& s, std::string_view first, std::string_view second, int
   c.setColour(p.white, p.black);
   c.moveCursor(promptRow, 25);
   c.printLine(prompt);
+  // The hidden cursor rests right after the prompt, where a screen reader reads it.
+  c.moveCursor(promptRow, 25 + static_cast<int>(prompt.size()));
   s.working.lastKey = c.waitKey();
 }
 
@@ -46,11 +48,11 @@ std::string endingReport(const std::optional<Failure>& failure) {
 }
 
 // A report after which the program ends with status 1, as a failure ended it.
-[[noreturn]] void reportThenEnd(Session& s, std::string_view first, std::string_view second,
-                                int promptRow) {
+Screen reportThenEnd(Session& s, std::string_view first, std::string_view second,
+                     int promptRow) {
   showReport(s, first, second, promptRow, "HIT ANY KEY TO RETURN TO DOS");
   s.console.clearScreen();
-  s.console.endProgram(1, endingReport(s.failure));
+  return endProgram(s, 1, endingReport(s.failure));
 }
 
 // The second line of the report of a file that could not be written: the cause.
@@ -97,12 +99,12 @@ Screen reportUnwrittenFile(Session& s, std::string_view what) {
 }
 
 Screen missingSubmenuRoute(Session& s) {
-  reportThenEnd(s, "YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT",
+  return reportThenEnd(s, "YOU ARE MISSING A SUBMENUx.DAT FILE.  CHECK YOUR FLIGHT",
                 "SIMULATOR SUBDIRECTORY.", 17);
 }
 
 Screen generalErrorRoute(Session& s) {
-  reportThenEnd(s, "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED",
+  return reportThenEnd(s, "THERE IS AN ERROR SOMEWHERE.  MAKE SURE THIS PROGRAM IS LOCATED",
                 "IN THE SAME SUBDIRECTORY WITH THE FLIGHT SIMULATOR FILES.", 15);
 }
 

@@ -91,6 +91,11 @@ int waitForFunctionKey(Session& session, int last) {
   }
 }
 
+Screen endProgram(Session& session, int status, std::string report) {
+  session.end = ProgramEnd{status, std::move(report)};
+  return Screen{};
+}
+
 ProgramEnd runScreens(Session& session, Screen first) {
   try {
     for (Screen next = first; next.run;) {
@@ -104,7 +109,7 @@ ProgramEnd runScreens(Session& session, Screen first) {
   } catch (ProgramEnd& end) {
     return std::move(end);
   }
-  return {};
+  return std::move(session.end);
 }
 
 }  // namespace modemenu

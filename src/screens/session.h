@@ -67,6 +67,8 @@ struct Session {
   Screen route;  // the failure route in force
   // The failure that the route in force was last handed: what failed, on which file, why.
   std::optional<Failure> failure;
+  // How the program ends once a screen returns none: status 0 unless a screen says otherwise.
+  ProgramEnd end;
 };
 
 // The command-line word: a last character "3" selects version 3, a first character "M"
@@ -90,9 +92,13 @@ Screen returnToMainMenu(Session& session);
 // its number; every other key is passed over. Each key is kept in working.lastKey.
 int waitForFunctionKey(Session& session, int last = kEntryCount);
 
+// Ends the program after the screen that returns this: with `status` and `report` (the line
+// for standard error), by returning rather than unwinding.
+Screen endProgram(Session& session, int status = 0, std::string report = {});
+
 // Runs screens from `first` until one ends the program, handing each failure to the route
-// in force. Returns how the program ends (endProgram, or a screen that returns none, which
-// ends it with status 0).
+// in force. Returns how the program ends (a screen that returns none, as `session.end`
+// says, or the console's endProgram from inside line entry).
 ProgramEnd runScreens(Session& session, Screen first);
 
 }  // namespace modemenu

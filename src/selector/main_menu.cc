@@ -20,7 +20,8 @@ Screen mainMenu(Session& s) {
   c.moveCursor(2, 25);
   c.printLine("FLIGHT SIMULATOR MODE SELECTOR");
   drawAreaTitles(s, "F8:   FLY THE LAST SELECTED MODE", "F9:   EDIT MENUS", "F10:  EXIT TO DOS");
-
+  // The hidden cursor rests at the first choice, where a screen reader starts reading.
+  c.moveCursor(5, 25);
   const int fkey = waitForFunctionKey(s);
   if (fkey <= kAreaCount) {
     w.selectedArea = fkey;
@@ -33,7 +34,7 @@ Screen mainMenu(Session& s) {
   }
   if (fkey == 9) return Screen{editorMainScreen};
   c.clearScreen();
-  c.endProgram();
+  return endProgram(s);
 }
 
 }  // namespace modemenu

@@ -31,7 +31,8 @@ Screen submenuScreen(Session& s) {
   }
   c.moveCursor(23, 5);
   c.printKeyLabelLine(10, "F10:  RETURN TO MAIN MENU");
-
+  // The hidden cursor rests at the first choice, where a screen reader starts reading.
+  c.moveCursor(5, 5);
   const int fkey = waitForFunctionKey(s);
   if (fkey == 10) return returnToMainMenu(s);
   w.selectedMode = w.loadedSubmenu.entries[fkey - 1].modeFileName;

@@ -14,6 +14,7 @@ namespace modemenu {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: modemenu [WORD]
+       modemenu --plain [WORD]
        modemenu [WORD] --fly AREA KEY | --fly NAME | --last
        modemenu --init [DIR]
        modemenu [WORD] --check [DIR]
@@ -58,6 +59,10 @@ simulator in an emulator.
 Options (one of them at most; DIR may also follow as --check=DIR):
   -h, --help     show this text and exit
   -V, --version  show the version and exit
+  --plain        the screens as lines of text, and the keys a line at a time
+                 (F1 to F10, or 1 to 9 and 0; Y, N; the text asked for), from
+                 a terminal or a pipe; also where TERM is dumb or the terminal
+                 cannot place its cursor. The end of the input ends the menu
   --init [DIR]   write the seven area files into DIR (the current directory by
                  default, made if missing); refused, writing nothing, where any
                  area file is there already
@@ -168,6 +173,10 @@ int simulatorVersion(const CommandLine& line) {
 // Notes the option `word` (or its first unknown one) in `line`; --option=DIR adds DIR.
 void takeOption(CommandLine& line, const std::string& word, std::string& unknown) {
   using Request = CommandLine::Request;
+  if (word == "--plain") {
+    line.plain = true;  // how the menu runs, no request of its own
+    return;
+  }
   const std::size_t equals = word.find('=');
   const std::string name = word.substr(0, equals);
   std::optional<Request> request = optionRequest(name);

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string word;
   std::string option;  // the option as given (without =DIR), for every request but Menu
   std::string otherOption;  // the second of TwoActions
+  bool plain = false;  // --plain: the menu in the line mode
 };
 
 // `words` are the arguments after the program name. The first option decides the request;

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "console/terminal/line_terminal.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/write_all.h"
 #include "screens/screens.h"
@@ -31,6 +33,14 @@ int writeAnswer(const std::string& out, const std::string& err, int status) {
   return 1;
 }
 
+// The line mode where asked for or where the terminal cannot place its cursor; else the
+// picture on the terminal (which throws std::runtime_error where there is none).
+std::unique_ptr<modemenu::Terminal> openTerminal(bool plain) {
+  using namespace modemenu;
+  if (plain || needsLineMode(std::getenv("TERM"))) return std::make_unique<LineTerminal>();
+  return std::make_unique<TtyTerminal>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,13 +58,13 @@ int main(int argc, char** argv) {
 
   ProgramEnd end;
   try {
-    TtyTerminal terminal;
-    Console console(terminal, commandLine.word);
+    const std::unique_ptr<Terminal> terminal = openTerminal(commandLine.plain);
+    Console console(*terminal, commandLine.word);
     Session session(console, withNoColor(settingsFromCommandTail(console.commandTail()),
                                          std::getenv("NO_COLOR")));
     end = runScreens(session, setUpProfile(session));
-    // The last screen as the screens left it: it stays where there is no alternate screen.
-    console.show();
+    // The last screen as the screens left it, drawn only where it stays in sight.
+    terminal->leaveOn(console.screen());
   } catch (const std::exception& error) {
     // The terminal is given back by now; the reason goes where the user sees it.
     std::fprintf(stderr, "modemenu: %s\n", error.what());

@@ -44,7 +44,27 @@ void appendNumber(std::string& bytes, int n) {
   bytes.append(text, end);
 }
 
+// The bytes of rep for `count` of the character `c`.
+std::string repeated(const std::string& repeat, char c, int count) {
+  return terminfo::filledIn(repeat, c, count);
+}
+
+// Whether rep sends the character first, then bytes of its own that do not depend on it:
+// the character may then be written by the painter itself, in UTF-8 too.
+bool startsWithTheCharacter(const std::string& repeat) {
+  if (repeat.empty()) return false;
+  const std::string x = repeated(repeat, 'x', 3);
+  const std::string y = repeated(repeat, 'y', 3);
+  return x.size() > 1 && x[0] == 'x' && y[0] == 'y' && x.substr(1) == y.substr(1);
+}
+
 }  // namespace
+
+int repeatReach(int last, int columns) {
+  // libvterm takes a repeat that ends there for one that fills the last column too, and
+  // leaves the cursor waiting to wrap.
+  return last == columns - 2 ? last - 1 : last;
+}
 
 ParameterisedString::ParameterisedString(std::string format) : format_(std::move(format)) {
   usual_ = true;
@@ -95,7 +115,15 @@ Painter::Prepared::Prepared(TerminalStrings strings)
       left(cursorLeft),
       down(cursorDown),
       up(cursorUp),
-      erase(eraseCharacters) {}
+      erase(eraseCharacters),
+      canRepeat(startsWithTheCharacter(repeat)) {}
+
+const std::string& Painter::Prepared::repeatAfter(int count) const {
+  if (repeats.size() <= static_cast<std::size_t>(count)) repeats.resize(count + 1);
+  std::string& bytes = repeats[count];
+  if (bytes.empty()) bytes = repeated(repeat, 'x', count + 1).substr(1);
+  return bytes;
+}
 
 Painter::Painter(TerminalStrings strings)
     : strings_(std::make_shared<const Prepared>(std::move(strings))) {}
@@ -173,27 +201,45 @@ void Painter::drawDifferences(std::optional<std::pair<int, int>> cursor, Order o
   if (cursor) moveTo({cursor->first, cursor->second}, false);
 }
 
-// Drawing afresh sends the clear and at least a byte for every cell that is not blank.
+// Drawing afresh sends the clear and at least a byte for every cell that is not blank (but
+// for one that rep may repeat from the cell before it).
 bool Painter::afreshMayBeShorter() const {
   if (strings_->clearScreen.empty()) return false;
   std::size_t least = strings_->clearScreen.size();
   if (out_.size() <= least) return false;
-  for (const TerminalCell& look : *wanted_) least += !isBlank(look);
+  const std::vector<TerminalCell>& wanted = *wanted_;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const bool repeatable = strings_->canRepeat && i % placement_.width != 0 &&
+                            wanted[i] == wanted[i - 1];
+    least += !isBlank(wanted[i]) && !repeatable;
+  }
   return out_.size() > least;
 }
 
 void Painter::startAfresh(const std::vector<TerminalCell>& wanted) {
-  out_ += strings_->attributesOff;
-  rendition_ = Rendition{};
-  const std::string& off = strings_->lineDrawingOff;
-  if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
-  lineDrawingOn_ = false;
+  // Unless the terminal is known to be drawing in plain colours, which a reset would only
+  // have to set again.
+  const bool plain = known_ && rendition_ && !rendition_->bold && !rendition_->blink &&
+                     !rendition_->reverse;
+  if (!plain) {
+    out_ += strings_->attributesOff;
+    rendition_ = Rendition{};
+    const std::string& off = strings_->lineDrawingOff;
+    if (!off.empty() && strings_->attributesOff.find(off) == std::string::npos) out_ += off;
+    lineDrawingOn_ = false;
+  }
+  setLineDrawing(false);
   // Where erased cells take the current background, the clear already paints the
-  // background most of the picture's blanks want; around a smaller picture it paints the
-  // terminal's own.
+  // background most of the picture's blanks want (whatever the foreground); around a
+  // smaller picture it paints the terminal's own.
   const bool fillsTerminal = placement_.height == placement_.lines &&
                              placement_.width == placement_.columns;
-  if (strings_->erasesInColour && fillsTerminal) setRendition(commonBlank(wanted));
+  Rendition clearIn{};
+  if (strings_->erasesInColour && fillsTerminal) {
+    clearIn = *rendition_;
+    clearIn.bg = commonBlank(wanted).bg;
+  }
+  setRendition(clearIn);
   out_ += strings_->clearScreen;
   const bool cleared = !strings_->clearScreen.empty();
   shown_.assign(wanted.size(), TerminalCell{cleared ? U' ' : kUnknownGlyph, false,
@@ -260,16 +306,8 @@ int Painter::paintCell(int index) {
   const bool cornerScrolls = lastCell && strings_->autoWrap && !strings_->deferredWrap;
   if (cornerScrolls && strings_->wrapOff.empty()) return 1;
 
-  if (isBlank(look) && !look.rendition.reverse && strings_->erasesInColour &&
-      !strings_->eraseCharacters.empty()) {
-    const int run = blankRun(index);
-    if (strings_->erase.length(run) + kMoveAfterErase < static_cast<std::size_t>(run)) {
-      moveTo(at, false);
-      useRendition(look);
-      strings_->erase.append(out_, run);
-      for (int i = index; i < index + run; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
-      return run;
-    }
+  if (isBlank(look) && !look.rendition.reverse && strings_->erasesInColour) {
+    if (const int erased = eraseBlanks(index)) return erased;
   }
   moveTo(at, true);
   useRendition(look);
@@ -277,10 +315,93 @@ int Painter::paintCell(int index) {
     out_ += strings_->wrapOff;
     putGlyph(index, look, false);
     out_ += strings_->wrapOn;
-  } else {
-    putGlyph(index, look, strings_->autoWrap);
+    return 1;
   }
-  return 1;
+  putGlyph(index, look, strings_->autoWrap);
+  return 1 + repeatAlong(index);
+}
+
+// Erases the run of blanks from `index` where that is shorter than writing it: by a count,
+// or to the end of the row where every cell from there on is to be that blank. Returns how
+// many cells it erased: none where writing is shorter.
+int Painter::eraseBlanks(int index) {
+  const Prepared& s = *strings_;
+  const int run = blankRun(index);
+  const std::size_t byCount = s.erase.empty() ? SIZE_MAX : s.erase.length(run);
+  const std::size_t toRowEnd =
+      !s.eraseLine.empty() && blanksReachRowEnd(index) ? s.eraseLine.size() : SIZE_MAX;
+  const std::size_t cost = std::min(byCount, toRowEnd);
+  if (cost == SIZE_MAX || cost + kMoveAfterErase >= static_cast<std::size_t>(run)) return 0;
+  moveTo(positionOf(index), false);
+  useRendition((*wanted_)[index]);
+  int erased = run;
+  if (toRowEnd <= byCount) {
+    out_ += s.eraseLine;
+    erased = placement_.width - index % placement_.width;
+  } else {
+    s.erase.append(out_, run);
+  }
+  for (int i = index; i < index + erased; ++i) shown_[i] = TerminalCell{U' ', false, *rendition_};
+  return erased;
+}
+
+// Whether every cell from `index` to the end of its row on the terminal is to show the blank
+// wanted there, those beside the picture included.
+bool Painter::blanksReachRowEnd(int index) const {
+  const std::vector<TerminalCell>& wanted = *wanted_;
+  const int rowEnd = (index / placement_.width + 1) * placement_.width;
+  for (int i = index + 1; i < rowEnd; ++i) {
+    if (!looksAlike(wanted[i], wanted[index])) return false;
+  }
+  return placement_.left + placement_.width == placement_.columns ||
+         looksAlike(wanted[index], shownOutside_);
+}
+
+// Repeats the glyph just written at `index` over the cells after it that want it too, by rep
+// where that is shorter than writing them. Returns how many cells it repeated it over.
+int Painter::repeatAlong(int index) {
+  const Prepared& s = *strings_;
+  if (!s.canRepeat) return 0;
+  const TerminalCell& look = shown_[index];
+  const int first = positionOf(index).column;
+  int run = repeatRun(index);
+  if (run > 0) run = repeatReach(first + run, placement_.columns) - first;
+  if (run <= 0 || s.repeatAfter(run).size() >= writingCost(index + 1, index + run + 1)) return 0;
+  out_ += s.repeatAfter(run);
+  for (int i = index + 1; i <= index + run; ++i) shown_[i] = look;
+  advance(run, s.autoWrap);
+  return run;
+}
+
+// The cells after `index` along its row that the glyph just written there draws as wanted,
+// up to the last of them that does not show so yet; never into a last column from which
+// the cursor would wrap at once.
+int Painter::repeatRun(int index) const {
+  int rowEnd = (index / placement_.width + 1) * placement_.width;
+  const bool wrapsAtOnce = strings_->autoWrap && !strings_->deferredWrap;
+  if (wrapsAtOnce && placement_.left + placement_.width == placement_.columns) --rowEnd;
+  int run = 0;
+  for (int i = index + 1; i < rowEnd && looksAlike(shown_[index], (*wanted_)[i]); ++i) {
+    if (!looksAlike(shown_[i], (*wanted_)[i])) run = i - index;
+  }
+  return run;
+}
+
+// What the cells from `from` up to `to` cost drawn one by one: the glyphs of those that
+// change, and for each run that does not, a move past it or the run written again.
+std::size_t Painter::writingCost(int from, int to) const {
+  std::size_t cost = 0;
+  std::size_t unchanged = 0;
+  for (int i = from; i < to; ++i) {
+    const std::size_t glyph = glyphBytes((*wanted_)[i]);
+    if (looksAlike(shown_[i], (*wanted_)[i])) {
+      unchanged += glyph;
+      continue;
+    }
+    cost += std::min(unchanged, kMoveAfterErase) + glyph;
+    unchanged = 0;
+  }
+  return cost;
 }
 
 // The cells from `index` on along its row that want the same blank, up to the last of them
@@ -348,12 +469,12 @@ std::size_t Painter::returnDown(Position target, std::string* bytes) const {
   if (s.carriageReturn.empty()) return SIZE_MAX;
   const int rows = target.row - cursor_->row;
   const std::size_t down = steps(s.down, s.lineFeed, rows, nullptr);
-  const std::size_t across = steps(s.right, kNone, target.column, nullptr);
+  const std::size_t across = rightward(0, target.column, kNone, nullptr);
   if (down == SIZE_MAX || across == SIZE_MAX) return SIZE_MAX;
   if (bytes) {
     *bytes += s.carriageReturn;
     steps(s.down, s.lineFeed, rows, bytes);
-    steps(s.right, kNone, target.column, bytes);
+    rightward(0, target.column, kNone, bytes);
   }
   return s.carriageReturn.size() + down + across;
 }
@@ -369,8 +490,9 @@ std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
   const std::size_t vertical = rows > 0 ? steps(s.down, downOne, rows, nullptr)
                                         : steps(s.up, s.cursorUpOne, -rows, nullptr);
   const int ahead = target.column - cursor_->column;
-  const std::size_t along = ahead > 0 ? steps(s.right, s.cursorRightOne, ahead, nullptr)
-                                      : steps(s.left, s.cursorLeftOne, -ahead, nullptr);
+  const std::size_t along =
+      ahead > 0 ? rightward(cursor_->column, target.column, s.cursorRightOne, nullptr)
+                : steps(s.left, s.cursorLeftOne, -ahead, nullptr);
   const std::size_t column =
       ahead != 0 && !s.column.empty() ? s.column.length(target.column) : SIZE_MAX;
   const std::size_t across = std::min(along, column);
@@ -381,7 +503,7 @@ std::size_t Painter::relativeMove(Position target, std::string* bytes) const {
     if (column < along) {
       s.column.append(*bytes, target.column);
     } else if (ahead > 0) {
-      steps(s.right, s.cursorRightOne, ahead, bytes);
+      rightward(cursor_->column, target.column, s.cursorRightOne, bytes);
     } else {
       steps(s.left, s.cursorLeftOne, -ahead, bytes);
     }
@@ -403,6 +525,29 @@ std::size_t Painter::steps(const ParameterisedString& byCount, const std::string
     byCount.append(*bytes, n);
   }
   return std::min(counted, repeated);
+}
+
+// The cost of moving right along the row from column `from` to `to`: by a count or `one`
+// repeated, or by tabs to the last stop before `to` and on from there; SIZE_MAX where none
+// will do. With `bytes`, the moves are appended there.
+std::size_t Painter::rightward(int from, int to, const std::string& one,
+                               std::string* bytes) const {
+  const Prepared& s = *strings_;
+  const std::size_t plain = steps(s.right, one, to - from, nullptr);
+  std::size_t tabbed = SIZE_MAX;
+  const int stop = s.tabStops > 0 ? to / s.tabStops * s.tabStops : 0;
+  const int tabs = s.tabStops > 0 && !s.tab.empty() ? stop / s.tabStops - from / s.tabStops : 0;
+  if (tabs > 0) {
+    const std::size_t rest = steps(s.right, one, to - stop, nullptr);
+    if (rest != SIZE_MAX) tabbed = tabs * s.tab.size() + rest;
+  }
+  if (bytes && tabbed < plain) {
+    for (int i = 0; i < tabs; ++i) *bytes += s.tab;
+    steps(s.right, one, to - stop, bytes);
+  } else if (bytes) {
+    steps(s.right, one, to - from, bytes);
+  }
+  return std::min(plain, tabbed);
 }
 
 // The bytes that write the cells from the cursor up to `target` again as they stand, if the
@@ -469,12 +614,21 @@ void Painter::setLineDrawing(bool on) {
 void Painter::putGlyph(int index, const TerminalCell& look, bool wraps) {
   appendGlyph(out_, look);
   if (index >= 0) shown_[index] = TerminalCell{look.glyph, look.lineDrawing, *rendition_};
-  if (cursor_->column + 1 < placement_.columns) {
-    ++cursor_->column;
+  advance(1, wraps);
+}
+
+// The cursor after `cells` more are written from it along its row, the last perhaps in the
+// last column.
+void Painter::advance(int cells, bool wraps) {
+  if (cursor_->column + cells < placement_.columns) {
+    cursor_->column += cells;
   } else if (wraps && strings_->deferredWrap) {
+    cursor_->column = placement_.columns - 1;
     pendingWrap_ = true;
   } else if (wraps) {
     cursor_ = Position{cursor_->row + 1, 0};
+  } else {
+    cursor_->column = placement_.columns - 1;
   }
 }
 
@@ -484,6 +638,11 @@ void Painter::appendGlyph(std::string& bytes, const TerminalCell& look) const {
   } else {
     bytes.push_back(static_cast<char>(look.glyph));
   }
+}
+
+std::size_t Painter::glyphBytes(const TerminalCell& look) const {
+  if (!strings_->utf8) return 1;
+  return look.glyph < 0x80 ? 1 : look.glyph < 0x800 ? 2 : look.glyph < 0x10000 ? 3 : 4;
 }
 
 std::string Painter::colourString(bool foreground, int number) const {

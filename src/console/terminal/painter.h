@@ -59,6 +59,10 @@ struct TerminalStrings {
   bool lineFeedKeepsColumn = false;  // ... and only down: the column stays
   std::string clearScreen;      // clear: every cell blank, cursor home
   std::string eraseCharacters;  // ech: a count of cells blank from the cursor on
+  std::string eraseLine;        // el: the cells from the cursor to the end of its row blank
+  std::string tab;              // ht: on to the next tab stop
+  int tabStops = 0;             // it: the columns between tab stops as the terminal starts
+  std::string repeat;           // rep: a character (first), then written a count of times
   std::string attributesOff;    // sgr0: attributes and colours back to the defaults
   std::string bold;
   std::string blink;
@@ -108,6 +112,11 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
+// The last column (from 0) of a row of `columns` that a repeat by rep meant to end in column
+// `last` may end in, on any terminal: libvterm (0.1.4), which cannot be told from the
+// terminals it stands in for, miscounts a repeat that ends just before the last column.
+int repeatReach(int last, int columns);
+
 // Works out the bytes that bring the terminal from what it shows to a wanted picture:
 // only the cells that look different are drawn, in reading order, each reached by the
 // shortest cursor move the terminal offers and drawn with the fewest attribute changes.
@@ -153,18 +162,26 @@ class Painter {
   Position positionOf(int index) const;
   const TerminalCell& shownAt(Position at) const;
   int paintCell(int index);  // returns how many cells it painted
+  int eraseBlanks(int index);
   int blankRun(int index) const;
+  bool blanksReachRowEnd(int index) const;
+  int repeatAlong(int index);
+  int repeatRun(int index) const;
+  std::size_t writingCost(int from, int to) const;
   void moveTo(Position target, bool glyphFollows);
   std::size_t relativeMove(Position target, std::string* bytes) const;
   std::size_t returnDown(Position target, std::string* bytes) const;
   static std::size_t steps(const ParameterisedString& byCount, const std::string& one, int n,
                            std::string* bytes);
+  std::size_t rightward(int from, int to, const std::string& one, std::string* bytes) const;
   bool fillsGap(Position target, std::string& bytes) const;
   void useRendition(const TerminalCell& look);
   void setRendition(const Rendition& target);
   void setLineDrawing(bool on);
   void putGlyph(int index, const TerminalCell& look, bool wraps);
+  void advance(int cells, bool wraps);
   void appendGlyph(std::string& bytes, const TerminalCell& look) const;
+  std::size_t glyphBytes(const TerminalCell& look) const;
   std::string colourString(bool foreground, int number) const;
   int colour(int number) const;
 
@@ -179,6 +196,11 @@ class Painter {
     ParameterisedString down;
     ParameterisedString up;
     ParameterisedString erase;
+    // rep's bytes after the character for it repeated `count` more times; empty where the
+    // entry's rep does not start with the character itself.
+    const std::string& repeatAfter(int count) const;
+    bool canRepeat = false;
+    mutable std::vector<std::string> repeats;  // by count, filled in at their first use
     // The colour strings of the colours 0 to 15, filled in at their first use.
     mutable std::array<std::optional<std::string>, 16> foregrounds;
     mutable std::array<std::optional<std::string>, 16> backgrounds;

@@ -78,9 +78,12 @@ int colourCount(const TerminalFamily family, const terminfo::Capabilities& caps)
   return caps.colors >= 16 || rowOf(family).brightBySgr ? 16 : 8;
 }
 
+// Inside tmux its rep is tmux's whatever TERM says: "═" and rep then show one "═" though the
+// entry is xterm's.
 bool repeatWorks(const TerminalIdentity& id, TerminalFamily family) {
   for (const BrokenRepeat& broken : kBrokenRepeats) {
-    if (broken.family == family && broken.version == id.termProgramVersion) return false;
+    const bool inside = broken.family == family || (broken.family == Tmux && id.tmux);
+    if (inside && broken.version == id.termProgramVersion) return false;
   }
   return true;
 }

@@ -375,8 +375,9 @@ void TerminalOwner::takeOver() {
   raw.c_lflag |= ISIG;
   raw.c_iflag &= ~(IXON | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP);
   // A line feed written only moves down, keeping the column: the painter's cheapest move
-  // down. The rest of the output processing stays as found.
-  raw.c_oflag &= ~ONLCR;
+  // down; a tab only moves on, never written as blanks. The rest of the output processing
+  // stays as found.
+  raw.c_oflag &= ~(ONLCR | TABDLY);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;

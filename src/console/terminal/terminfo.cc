@@ -64,6 +64,7 @@ void lookUp(Capabilities& c) {
            {&c.cuu, "cuu"},              {&c.cub1, "cub1"},   {&c.cuf1, "cuf1"},
            {&c.cuu1, "cuu1"},            {&c.cr, "cr"},       {&c.cud1, "cud1"},
            {&c.clear, "clear"},          {&c.ech, "ech"},     {&c.sgr0, "sgr0"},
+           {&c.el, "el"},                {&c.ht, "ht"},       {&c.rep, "rep"},
            {&c.bold, "bold"},            {&c.blink, "blink"}, {&c.rev, "rev"},
            {&c.setaf, "setaf"},          {&c.setab, "setab"}, {&c.setf, "setf"},
            {&c.setb, "setb"},            {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
@@ -82,6 +83,7 @@ void lookUp(Capabilities& c) {
   c.colors = number("colors");
   c.defaultLines = number("lines");
   c.defaultColumns = number("cols");
+  c.tabStops = number("it");
 }
 
 }  // namespace modemenu::terminfo

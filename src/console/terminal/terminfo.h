@@ -28,10 +28,11 @@ struct Capabilities {
   // Moves: cursor address, home, column address, right, left, down, up by a count, one left,
   // one right, one up, carriage return, one down.
   std::string cup, home, hpa, cuf, cub, cud, cuu, cub1, cuf1, cuu1, cr, cud1;
-  // Drawing: clear, erase characters, attributes off, bold, blink, reverse, colours (ANSI and
+  // Drawing: clear, erase characters, erase to the end of the line, tab, repeat a character,
+  // attributes off, bold, blink, reverse, colours (ANSI and
   // the older pair), the line-drawing set in and out and its glyphs, automatic margins off
   // and on, insert mode off.
-  std::string clear, ech, sgr0, bold, blink, rev, setaf, setab, setf, setb, smacs, rmacs, acsc,
+  std::string clear, ech, el, ht, rep, sgr0, bold, blink, rev, setaf, setab, setf, setb, smacs, rmacs, acsc,
       rmam, smam, rmir;
   // Modes: the alternate screen in and out, the line-drawing set enabled, keypad mode in and
   // out, the cursor hidden, normal and very visible, the scroll region, bracketed paste off,
@@ -39,7 +40,8 @@ struct Capabilities {
   std::string smcup, rmcup, enacs, smkx, rmkx, civis, cnorm, cvvis, csr, BD, Ss, Se, bel, kmous,
       XM;
   bool am = false, xenl = false, bce = false;
-  int colors = -1, defaultLines = -1, defaultColumns = -1;  // colors, lines, cols
+  // colors, lines, cols, it (the columns between the tab stops the terminal starts with)
+  int colors = -1, defaultLines = -1, defaultColumns = -1, tabStops = -1;
 };
 // Fills `into` with the loaded description's capabilities.
 void lookUp(Capabilities& into);

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,6 +102,10 @@ TerminalStrings terminalStrings(const terminfo::Capabilities& c, const TerminalF
   t.lineFeedKeepsColumn = t.lineFeed == "\n";
   t.clearScreen = c.clear;
   t.eraseCharacters = c.ech;
+  t.eraseLine = c.el;
+  t.tab = c.ht;
+  t.tabStops = std::max(c.tabStops, 0);
+  if (f.repeatWorks) t.repeat = c.rep;
   t.attributesOff = c.sgr0;
   t.bold = c.bold;
   t.blink = c.blink;
@@ -175,6 +181,11 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
+  keep(screen, cursor);
+  paint();
+}
+
+void TtyTerminal::keep(const ScreenModel& screen, CursorShape cursor) {
   for (int row = 1; row <= kRows; ++row) {
     const auto& cells = screen.rowCells(row);
     std::copy(cells.begin(), cells.end(), picture_.cells.begin() + (row - 1) * kColumns);
@@ -185,7 +196,6 @@ void TtyTerminal::show(const ScreenModel& screen, CursorShape cursor) {
   picture_.cursorColumn = screen.cursorColumn();
   picture_.cursor = cursor;
   havePicture_ = true;
-  paint();
 }
 
 void TtyTerminal::paint() {
@@ -199,9 +209,10 @@ void TtyTerminal::paint() {
   // The cursor goes away before the update and comes back after it, never seen wandering.
   const CursorShape cursor = noticeShown_ ? CursorShape::Hidden : picture_.cursor;
   if (cursor == CursorShape::Hidden) owner_.setCursor(cursor);
-  // A hidden cursor may stay wherever the drawing left it.
+  // Hidden or not, the cursor rests where the screen put it, for the screen readers that
+  // follow it; only over the size notice may it stay wherever the drawing left it.
   std::optional<std::pair<int, int>> place;
-  if (cursor != CursorShape::Hidden || !canHideCursor_) place = cursorPlace_;
+  if (!noticeShown_ || !canHideCursor_) place = cursorPlace_;
   // Mouse reporting as the wait that follows wants it; all of it in one write.
   owner_.setMouseReporting(menuKeyWait());
   owner_.queue(painter_.paint(wanted_, placement_, place));

@@ -32,6 +32,9 @@ class TtyTerminal : public Terminal {
   void beep() override;
   ProgramRun runProgram(const std::string& path, const std::vector<std::string>& argv) override;
   void endWith(std::string_view text) override { owner_.endWith(text); }
+  // The program ends on `screen`: it is drawn only where it stays in sight afterwards (no
+  // alternate screen), when the terminal is given back.
+  void leaveOn(const ScreenModel& screen) override { keep(screen, CursorShape::Underline); }
 
  private:
   // The last picture asked for, kept so that it can be drawn again after a resize.
@@ -43,6 +46,7 @@ class TtyTerminal : public Terminal {
     CursorShape cursor = CursorShape::Hidden;
   };
 
+  void keep(const ScreenModel& screen, CursorShape cursor);
   void paint();
   void layOutPicture();
   void layOutSizeNotice();
