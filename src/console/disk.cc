@@ -704,6 +704,78 @@ std::string Disk::read(std::string_view name) const {
   return readAll(name, fd.get(), size);
 }
 
+namespace {
+
+// Reads up to `count` more bytes of `fd` onto the end of `bytes`, at the offset of its size,
+// into room that is not zero-filled first where the library allows it; gives how many came.
+std::size_t readOnto(std::string& bytes, int fd, std::size_t count, std::string_view name) {
+  const std::size_t filled = bytes.size();
+  ssize_t got;
+  int error = 0;
+  const auto fill = [&](char* to) {
+    do got = ::pread(fd, to + filled, count, static_cast<off_t>(filled));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
+    return filled + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+  };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  bytes.resize_and_overwrite(filled + count, [&](char* to, std::size_t) { return fill(to); });
+#else
+  bytes.resize(filled + count);
+  bytes.resize(fill(bytes.data()));
+#endif
+  if (error) throw Failure(Operation::Read, name, error);
+  return static_cast<std::size_t>(got);
+}
+
+// Whether the file behind `fd`, `size` bytes long, ends as the record of a rewrite ends.
+bool endsInRecord(int fd, off_t size) {
+  std::string last(kRecordEnds.size(), '\0');
+  const off_t at = size - static_cast<off_t>(last.size());
+  return at >= 0 &&
+         ::pread(fd, last.data(), last.size(), at) == static_cast<ssize_t>(last.size()) &&
+         last == kRecordEnds;
+}
+
+}  // namespace
+
+std::string Disk::readFront(std::string_view name,
+                            const std::function<bool(std::string_view)>& enough) const {
+  constexpr std::size_t kFirstPiece = 4 << 10;
+  off_t size = 0;
+  const FileDescriptor fd(openRegularFile(name, size));
+  if (!saving_) {
+    auto deadline = groupDeadline_.value_or(std::chrono::steady_clock::now() + kReadLockWait);
+    lockFile(fd.get(), LOCK_SH, deadline, name);
+  }
+  if (size > kReadLimit) throw Failure(Operation::Read, name, Cause::FileTooLarge);
+  try {
+    // One byte of room beyond the size, as readAll has it: a short read has met the end.
+    const std::size_t room = static_cast<std::size_t>(size) + 1;
+    std::string bytes;
+    for (std::size_t piece = kFirstPiece;; piece *= 2) {
+      const std::size_t wanted = std::min(room - bytes.size(), piece);
+      // A file that grew since it was opened is followed as read() follows it.
+      if (wanted == 0) return readAll(name, fd.get(), size);
+      // Room for the whole file once the first piece is not enough, so that no later piece
+      // moves the bytes before it.
+      bytes.reserve(bytes.empty() ? wanted : room);
+      const bool ended = readOnto(bytes, fd.get(), wanted, name) < wanted;
+      if (!ended && !enough(bytes)) continue;
+      if (ended) {
+        if (const std::optional<std::string_view> recorded = recordedBytes(bytes)) {
+          return std::string(*recorded);
+        }
+      } else if (endsInRecord(fd.get(), size)) {
+        return readAll(name, fd.get(), size);
+      }
+      return bytes;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure(Operation::Read, name, ENOMEM);
+  }
+}
+
 Disk::ReadGroup::ReadGroup(const Disk& disk) : disk_(disk) {
   if (disk.groupDeadline_) return;
   disk.groupDeadline_ = std::chrono::steady_clock::now() + kReadGroupWait;
