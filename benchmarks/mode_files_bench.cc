@@ -5,14 +5,20 @@
 // its long and its wide form.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "console/text.h"
 #include "screens/screens.h"
 #include "test_support.h"
 
@@ -88,23 +94,67 @@ void BM_DirWideAmongModeFiles(benchmark::State& state) { runDir(state, "DIR /W *
 BENCHMARK(BM_DirWideAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The listing as the program asks for it, "DIR/W/P *.MOD", up to its first screenful: the
-// wait at the first prompt ends the script.
+// wait at the first prompt ends the script. The counters are the most memory a listing held
+// beyond what the process held before it, and what it still held after it.
 void BM_DirPagedFirstScreenAmongModeFiles(benchmark::State& state) {
   fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
+  long peakKib = 0;
+  long keptKib = 0;
   for (auto _ : state) {
-    ScriptRun run;
-    try {
-      run.console.runCommand("DIR/W/P *.MOD");
-    } catch (const ScriptTerminal::Exhausted&) {
+    const long before = test::residentMemoryKib(::getpid());
+    test::resetPeakMemory();
+    {
+      ScriptRun run;
+      try {
+        run.console.runCommand("DIR/W/P *.MOD");
+      } catch (const ScriptTerminal::Exhausted&) {
+      }
+      if (run.screen().rowBytes(kTextWindowRows).find("Press any key") == std::string::npos) {
+        state.SkipWithError("the listing did not stop at its first screenful");
+        break;
+      }
     }
-    if (run.screen().rowBytes(kTextWindowRows).find("Press any key") == std::string::npos) {
-      state.SkipWithError("the listing did not stop at its first screenful");
-      break;
+    peakKib = std::max(peakKib, test::peakMemoryKib(::getpid()) - before);
+    keptKib = std::max(keptKib, test::residentMemoryKib(::getpid()) - before);
+  }
+  state.counters["mode files"] = static_cast<double>(state.range(0));
+  state.counters["peak kB over the start"] = static_cast<double>(peakKib);
+  state.counters["kB kept after"] = static_cast<double>(keptKib);
+}
+BENCHMARK(BM_DirPagedFirstScreenAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The floor for that first screenful: the directory read whole, and of the mode files only
+// the 105 names the screenful shows (21 rows of five) kept, in a heap by their lower-case
+// forms, then put in order.
+void BM_DirFirstScreenFloor(benchmark::State& state) {
+  constexpr std::size_t kShown = 105;
+  fs::current_path(flightDirectoryWith(static_cast<int>(state.range(0))));
+  using Name = std::pair<std::string, std::string>;  // lower-cased, as on disk
+  for (auto _ : state) {
+    std::vector<Name> kept;
+    DIR* const directory = ::opendir(".");
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (entry->d_type != DT_REG || name.size() < 4 ||
+          !sameIgnoringCase(name.substr(name.size() - 4), ".MOD")) {
+        continue;
+      }
+      Name file{lowerCased(std::string(name)), std::string(name)};
+      if (kept.size() == kShown) {
+        if (!(file < kept.front())) continue;
+        std::pop_heap(kept.begin(), kept.end());
+        kept.pop_back();
+      }
+      kept.push_back(std::move(file));
+      std::push_heap(kept.begin(), kept.end());
     }
+    ::closedir(directory);
+    std::sort_heap(kept.begin(), kept.end());
+    if (kept.size() != kShown) state.SkipWithError("fewer mode files than a screenful");
   }
   state.counters["mode files"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_DirPagedFirstScreenAmongModeFiles)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirFirstScreenFloor)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace modemenu

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a menu file. Reading field after field must end when only blanks are
 // left, never in a crash, a sanitizer report or an endless loop, and no field may hold a
-// byte that ends fields. Then the same bytes, cut into lines, are written as the editor
+// byte that ends fields. A start of the bytes said to hold their first fields whole reads
+// them as all the bytes do. Then the same bytes, cut into lines, are written as the editor
 // writes them: every line the editor would accept reads back as itself, trimmed.
 
 #include <cstdint>
@@ -22,6 +23,31 @@ void readEveryField(std::string_view bytes) {
     if (field->find('\x1a') != std::string::npos) fuzz::fault("a field holds the end byte");
     // Every field takes at least one byte of the file.
     if (++fields > bytes.size()) fuzz::fault("more fields than bytes");
+  }
+}
+
+std::vector<std::optional<std::string>> firstFields(std::string_view bytes, std::size_t count) {
+  FieldReader reader{std::string(bytes)};
+  std::vector<std::optional<std::string>> fields;
+  while (fields.size() < count) fields.push_back(reader.next());
+  return fields;
+}
+
+// The bytes read in growing starts, as the disk reads an area for its fields: every start
+// of a short input, starts that double of a longer one.
+void readOnlyTheFront(std::string_view bytes) {
+  constexpr std::size_t kEveryStartUpTo = 256;
+  for (const std::size_t count : {std::size_t{1}, std::size_t{19}}) {
+    FieldsInFront front(count);
+    for (std::size_t length = 1; length <= bytes.size();
+         length = bytes.size() <= kEveryStartUpTo ? length + 1 : length * 2 + 1) {
+      const std::string_view start = bytes.substr(0, length);
+      if (!front.holdAll(start)) continue;
+      if (firstFields(start, count) != firstFields(bytes, count)) {
+        fuzz::fault("a start said to hold the first fields reads them otherwise");
+      }
+      break;
+    }
   }
 }
 
@@ -59,6 +85,7 @@ void roundTrip(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   readEveryField(bytes);
+  readOnlyTheFront(bytes);
   roundTrip(bytes);
   return 0;
 }

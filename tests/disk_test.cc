@@ -405,26 +405,15 @@ TEST(FilesWriteFailure, FileTheUserMayNotWriteFailsAtOnce) {
 // ---------------------------------------------------------------------------------------
 // Size
 
-// Bytes this process has read through read(2) and its kin so far.
-long long bytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
-
 TEST(FilesSize, OpeningReadsNoByteAndAFileOverTheLimitFailsToRead) {
   TempDir dir;
   if (!test::makeSparseFile("HUGE.DAT", 1ULL << 40)) GTEST_SKIP() << "no 1 TiB sparse file here";
   ASSERT_TRUE(test::makeSparseFile("OVER.DAT", Disk::kReadLimit + 1));
   dir.write("SMALL.DAT", std::string(4 << 20, 'A'));
   const Disk disk;
-  const long long before = bytesRead();
+  const long long before = test::bytesRead();
   for (const char* name : {"HUGE.DAT", "SMALL.DAT"}) disk.testOpens(name);
-  EXPECT_LT(bytesRead() - before, 4096) << "the test of a file's existence read it";
+  EXPECT_LT(test::bytesRead() - before, 4096) << "the test of a file's existence read it";
   for (const char* name : {"HUGE.DAT", "OVER.DAT"}) {
     EXPECT_TRUE(failsWith([&] { disk.read(name); }, Operation::Read, name,
                           Cause::FileTooLarge));

@@ -42,10 +42,13 @@ const FieldCase kFieldCases[] = {
     {"LineFeedOnlyLinesRunOn", "T\nU\nV,W\n", {"TUV", "W"}},
     {"LineFeedStartsField", "A,\nB\r\n", {"A", "B"}},
     {"CarriageReturnAfterLineFeedIsKept", "A\n\rB,C", {"A\rB", "C"}},
+    {"KeptCarriageReturnInsideLongerField", "A\n\rBCD,E", {"A\rBCD", "E"}},
     {"CarriageReturnWithoutLineFeed", "A\rB\r\r\nC", {"A", "B", "", "C"}},
     {"EndOfFileByteEndsFile", "A\r\n\x1a" "B\r\n", {"A"}},
     {"EndOfFileByteInsideField", "AB\x1a" "CD", {"AB"}},
     {"NulDropped", "A\0B,\"C\0D\"\r\n\0\r\n"s, {"AB", "CD", ""}},
+    {"RunsOfNulAndLineFeedDropped",
+     "A\0\0\n\0\n\rB"s + std::string(40, '\0') + "C,\"D" + std::string(40, '\0') + "E\"", {"A\rBC", "DE"}},
     {"QuotedAcrossLineEnds", "\"A,\r\nB\"  ,C\r\n", {"A,\r\nB", "C"}},
     {"QuotedThenLineEnd", "\"X\"  \r\nY", {"X", "Y"}},
     {"QuotedThenCarriageReturnAlone", "\"X\"\rY", {"X", "Y"}},
@@ -59,6 +62,38 @@ const FieldCase kFieldCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fields, FieldRules, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+std::vector<std::optional<std::string>> firstFields(const std::string& bytes, std::size_t count) {
+  FieldReader reader(bytes);
+  std::vector<std::optional<std::string>> fields;
+  while (fields.size() < count) fields.push_back(reader.next());
+  return fields;
+}
+
+// A start of the file that is said to hold the first fields reads them as the whole file
+// does, whether it is asked about afresh or after shorter starts; and a file that holds more
+// fields than that is said to hold them.
+TEST_P(FieldRules, TheFirstFieldsAreKnownWholeOnlyOnceNoLaterByteCanChangeThem) {
+  const std::string& bytes = GetParam().bytes;
+  for (std::size_t count = 1; count <= GetParam().fields.size() + 1; ++count) {
+    SCOPED_TRACE(count);
+    FieldsInFront growing(count);
+    bool heldBefore = false;
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+      const std::string front = bytes.substr(0, length);
+      const bool held = FieldsInFront(count).holdAll(front);
+      EXPECT_EQ(growing.holdAll(front), held) << length;
+      EXPECT_TRUE(held || !heldBefore) << length;
+      if (held) {
+        EXPECT_EQ(firstFields(front, count), firstFields(bytes, count)) << length;
+      }
+      heldBefore = held;
+    }
+    if (count < GetParam().fields.size()) {
+      EXPECT_TRUE(FieldsInFront(count).holdAll(bytes));
+    }
+  }
+}
 
 TEST(FieldsReading, FieldsHaveNoLengthLimit) {
   std::string longField;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -250,6 +251,61 @@ TEST(MenuFilesSubmenu, ShortFileFailsOnlyWhenAllNineteenFieldsAreAsked) {
   for (const char* name : {"EMPTY.DAT", "MISSING.DAT"}) {
     Disk files;
     EXPECT_THROW(readMenuTitle(files, name), Failure) << name;
+  }
+}
+
+// Only as much of an area file is read as its fields need: a short title and a long one,
+// at the start of a file of 200 MiB (sparse, so that it costs no disk), each read in little
+// more than twice its own length.
+TEST(MenuFilesReading, OnlyAsMuchOfAFileIsReadAsItsFieldsNeed) {
+  TempDir dir;
+  const Disk disk;
+  Submenu area = test::sampleSubmenu(1);
+  for (const std::size_t titleBytes : {std::size_t{6}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(titleBytes);
+    area.title = std::string(titleBytes, 'T');
+    dir.write("SUBMENU1.DAT", submenuBytes(area));
+    fs::resize_file(dir.path() / "SUBMENU1.DAT", 200 << 20);
+    const auto readAtMost = static_cast<long long>(2 * titleBytes + (128 << 10));
+
+    long long before = test::bytesRead();
+    EXPECT_EQ(readMenuTitle(disk, "SUBMENU1.DAT"), area.title);
+    EXPECT_LT(test::bytesRead() - before, readAtMost);
+    before = test::bytesRead();
+    EXPECT_EQ(readSubmenu(disk, "SUBMENU1.DAT"), area);
+    EXPECT_LT(test::bytesRead() - before, readAtMost);
+  }
+}
+
+// The bytes an in-place rewrite of `oldBytes` to `newBytes` leaves when it is stopped once
+// its record is complete: the old bytes, then the record that holds the new ones.
+std::string unfinishedRewrite(const std::string& oldBytes, const std::string& newBytes) {
+  const auto number = [](std::uint64_t value) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  std::uint64_t checksum = 14695981039346656037ULL;
+  for (const unsigned char byte : newBytes) checksum = (checksum ^ byte) * 1099511628211ULL;
+  const std::size_t filler = newBytes.size() > oldBytes.size() ? newBytes.size() - oldBytes.size() : 0;
+  return oldBytes + std::string(filler, '\x1a') + "\x1a" "MODEMENU REWRITE BEGINS\r\n" + newBytes +
+         number(newBytes.size()) + number(checksum) + "\r\nMODEMENU REWRITE DONE\x1a";
+}
+
+// A file that ends in the complete record of a rewrite reads as the record's bytes, read
+// whole, for its nineteen fields or for its title alone, the old bytes short or long.
+TEST(MenuFilesReading, AnUnfinishedRewriteReadsAsItsRecordForTheTitleToo) {
+  TempDir dir;
+  const Disk disk;
+  const Submenu after = test::sampleSubmenu(2);
+  Submenu before = test::sampleSubmenu(1);
+  for (const std::size_t description : {std::size_t{8}, std::size_t{200} << 10}) {
+    SCOPED_TRACE(description);
+    before.entries[8].description = std::string(description, 'D');
+    dir.write("SUBMENU1.DAT", unfinishedRewrite(submenuBytes(before), submenuBytes(after)));
+    EXPECT_EQ(disk.read("SUBMENU1.DAT"), submenuBytes(after));
+    EXPECT_EQ(readMenuTitle(disk, "SUBMENU1.DAT"), after.title);
+    EXPECT_EQ(readSubmenu(disk, "SUBMENU1.DAT"), after);
   }
 }
 

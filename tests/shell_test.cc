@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "console/console.h"
 #include "console/process.h"
 #include "console/shell.h"
+#include "console/text.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -263,6 +265,50 @@ TEST_F(ShellTest, ListingWithoutPagingNeverWaits) {
   command("DIR/W *.MOD");
   command("DIR *.MOD");
   EXPECT_EQ(rows()[22], "       60 File(s)             0 bytes");
+}
+
+// Each page of a long wide listing holds the names that follow the page before it in the
+// listing's order (without regard to case, then by the names' own bytes), the pages beyond
+// the first screenful included, and a listing without pages ends with the same last rows.
+TEST_F(ShellTest, EveryPageOfALongWideListingFollowsOnInOrder) {
+  std::vector<std::string> names;
+  unsigned seed = 12345;
+  for (int i = 0; i < 600; ++i) {
+    std::string name = "XXXXX.MOD";
+    for (int at = 0; at < 5; ++at) {
+      seed = seed * 1103515245 + 12345;
+      name[at] = static_cast<char>("aAbBcC"[(seed >> 16) % 6]);
+    }
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    makeFile(name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string foldedA = lowerCased(a), foldedB = lowerCased(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+  });
+  // The listing's lines: its header, a blank line, then five names of 16 columns to a row.
+  std::vector<std::string> lines = {" Directory of " + currentDirectory(), ""};
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    if (n % 5 == 0) lines.emplace_back();
+    lines.back() += n % 5 == 0 ? names[n] : std::string(16 - 9, ' ') + names[n];
+  }
+  // A page holds 23 lines; Ctrl-C at its prompt leaves the last 22 of them above it.
+  for (const int page : {1, 2, 3, 5}) {
+    SCOPED_TRACE(page);
+    ScriptRun listing;
+    for (int key = 1; key < page; ++key) listing.terminal.feed(characterKey(' '));
+    listing.terminal.feed(characterKey(key::CtrlC));
+    listing.console.runCommand("DIR/W/P *.MOD");
+    const auto end = lines.begin() + 23 * page;
+    const std::vector<std::string> shown = screenRowBytes(listing.screen());
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 22),
+              std::vector<std::string>(end - 22, end));
+  }
+  command("DIR/W *.MOD");
+  const std::vector<std::string> shown = rows();
+  EXPECT_EQ(shown[21], lines.back());
+  EXPECT_EQ(shown[22], "      " + std::to_string(names.size()) + " File(s)             0 bytes");
 }
 
 struct PagingCase {

@@ -222,6 +222,16 @@ bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {
   return !error;
 }
 
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 std::string submenuBytes(const Submenu& submenu) {
   std::string bytes = submenu.title + "\r\n";
   for (const ModeEntry& entry : submenu.entries) {
@@ -296,12 +306,23 @@ std::string fixture(const std::string& path) {
   return ::testing::AssertionSuccess();
 }
 
-long peakMemoryKib(pid_t pid) {
+namespace {
+
+// The figure after `key` (as "VmHWM:") in a process's status, in KiB; -1 where it cannot be
+// read.
+long statusKib(pid_t pid, std::string_view key) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
   }
   return -1;
 }
+
+}  // namespace
+
+long peakMemoryKib(pid_t pid) { return statusKib(pid, "VmHWM:"); }
+long residentMemoryKib(pid_t pid) { return statusKib(pid, "VmRSS:"); }
+
+bool resetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 }  // namespace modemenu::test

@@ -178,8 +178,15 @@ class VirtualLockWaits final : public LockWaits {
 // hold one.
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size);
 
-// The peak of a process's resident memory so far, in KiB; -1 where it cannot be read.
+// Bytes this process has read through read(2) and its kin so far.
+long long bytesRead();
+
+// The peak of a process's resident memory so far, and its resident memory now, in KiB; -1
+// where it cannot be read.
 long peakMemoryKib(pid_t pid);
+long residentMemoryKib(pid_t pid);
+// Starts this process's peak afresh from its resident memory now.
+bool resetPeakMemory();
 
 // The bytes of a menu file holding `submenu`: 19 lines, each ended by CR LF.
 std::string submenuBytes(const Submenu& submenu);

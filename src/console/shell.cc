@@ -97,25 +97,26 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// The part of `pattern` after its last `*` matches the end of `name` alone, so it is
+// compared first: a leading star then costs no trial of every place in the name.
+bool wildcardMatchFromTheEnd(std::string_view pattern, std::string_view name) {
+  const std::size_t star = pattern.rfind('*');
+  if (star == std::string_view::npos) return wildcardMatch(pattern, name);
+  const std::string_view tail = pattern.substr(star + 1);
+  if (tail.size() > name.size()) return false;
+  const std::string_view end = name.substr(name.size() - tail.size());
+  for (std::size_t n = 0; n < tail.size(); ++n) {
+    if (tail[n] != '?' && lowerAscii(tail[n]) != lowerAscii(end[n])) return false;
+  }
+  return wildcardMatch(pattern.substr(0, star + 1), name.substr(0, name.size() - tail.size()));
+}
+
 // As the old shell matched: an extension of "*" also takes names without one, so "*.*"
 // lists every file.
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-  if (wildcardMatch(pattern, name)) return true;
+  if (wildcardMatchFromTheEnd(pattern, name)) return true;
   return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
          wildcardMatch(pattern.substr(0, pattern.size() - 2), name);
-}
-
-struct ListedFile {
-  std::string name;
-  std::string folded;  // the name in lower case, made once for the sort
-  std::optional<std::uintmax_t> size;  // read when a line first needs it
-};
-
-// Names in the order of their lower-case forms; names that differ only in case keep a
-// fixed order among themselves.
-bool listedBefore(const ListedFile& a, const ListedFile& b) {
-  if (const int order = a.folded.compare(b.folded)) return order < 0;
-  return a.name < b.name;
 }
 
 // The current directory, open while it is listed. A size is read with one stat on the
@@ -124,6 +125,8 @@ bool listedBefore(const ListedFile& a, const ListedFile& b) {
 // any file's size is read.
 class ListedDirectory {
  public:
+  static constexpr std::uintmax_t kSizeNotRead = UINTMAX_MAX;
+
   ListedDirectory() : directory_(opendir(".")) {}
   ~ListedDirectory() {
     if (directory_) closedir(directory_);
@@ -131,45 +134,122 @@ class ListedDirectory {
   ListedDirectory(const ListedDirectory&) = delete;
   ListedDirectory& operator=(const ListedDirectory&) = delete;
 
-  // The regular files, and links to one, whose names match `pattern`, sorted.
-  std::vector<ListedFile> matchingFiles(std::string_view pattern) {
-    std::vector<ListedFile> files;
-    if (!directory_) return files;
+  // Calls `take(name, size)` for each regular file, or link to one, whose name matches
+  // `pattern`; the size is kSizeNotRead unless telling the file's type read it.
+  template <typename Take>
+  void eachMatchingFile(std::string_view pattern, Take take) {
+    if (!directory_) return;
     while (const dirent* entry = readdir(directory_)) {
       const std::string_view name = entry->d_name;
       if (!matchesPattern(pattern, name)) continue;
-      ListedFile file{std::string(name), lowerCased(std::string(name)), std::nullopt};
-      if (entry->d_type == DT_REG || isRegularFile(entry->d_type, file)) {
-        files.push_back(std::move(file));
+      std::uintmax_t size = kSizeNotRead;
+      if (entry->d_type == DT_REG || isRegularFile(entry->d_type, entry->d_name, size)) {
+        take(name, size);
       }
     }
-    std::sort(files.begin(), files.end(), listedBefore);
-    return files;
   }
 
-  std::uintmax_t size(ListedFile& file) {
+  // The size of the file `name`, read into `known` unless it holds it already.
+  std::uintmax_t size(const char* name, std::uintmax_t& known) {
     struct stat st {};
     // A file gone since the directory was read is listed as empty.
-    if (!file.size) file.size = stat(file.name, st) ? st.st_size : 0;
-    return *file.size;
+    if (known == kSizeNotRead) known = stat(name, st) ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    return known;
   }
 
  private:
-  bool stat(const std::string& name, struct stat& st) {
-    return fstatat(dirfd(directory_), name.c_str(), &st, 0) == 0;
+  bool stat(const char* name, struct stat& st) {
+    return fstatat(dirfd(directory_), name, &st, 0) == 0;
   }
 
   // An entry whose type the directory does not give as a regular file: a link, or any
   // entry of a file system that gives no types, is a regular file when the stat says so.
-  bool isRegularFile(unsigned char type, ListedFile& file) {
+  bool isRegularFile(unsigned char type, const char* name, std::uintmax_t& size) {
     struct stat st {};
     if (type != DT_LNK && type != DT_UNKNOWN) return false;
-    if (!stat(file.name, st) || !S_ISREG(st.st_mode)) return false;
-    file.size = st.st_size;
+    if (!stat(name, st) || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<std::uintmax_t>(st.st_size);
     return true;
   }
 
   DIR* directory_;
+};
+
+// The files of one listing. Their names lie end to end in one buffer, each followed by a NUL
+// and by its lower-case form for the sort, and their order is a list of indexes, so that
+// sorting moves no string and the listing's memory is a few large blocks, given back whole
+// when it ends. The order is worked out only as far as the listing has got: a paged listing
+// puts its first screenful in order by a partial selection, and each later stretch, as long
+// as all before it, when a page asks for it.
+class ListedFiles {
+ public:
+  ListedFiles(ListedDirectory& directory, std::string_view pattern, bool paged)
+      : directory_(directory) {
+    directory.eachMatchingFile(pattern, [this](std::string_view name, std::uintmax_t size) {
+      files_.push_back({names_.size(), name.size(), size});
+      names_.append(name).push_back('\0');
+      for (const char c : name) names_.push_back(lowerAscii(c));
+    });
+    order_.resize(files_.size());
+    for (std::size_t n = 0; n < order_.size(); ++n) order_[n] = static_cast<std::uint32_t>(n);
+    putInOrder(paged ? std::min(kFirstStretch, order_.size()) : order_.size());
+  }
+
+  std::size_t count() const { return files_.size(); }
+  // The name of the file at `rank` (from 0) in the order of the listing.
+  std::string_view name(std::size_t rank) { return nameOf(fileAt(rank)); }
+  std::uintmax_t size(std::size_t rank) { return sizeOf(fileAt(rank)); }
+  std::uintmax_t totalSize() {
+    std::uintmax_t bytes = 0;
+    for (File& file : files_) bytes += sizeOf(file);
+    return bytes;
+  }
+
+ private:
+  // More than the names of a wide screenful, five to each of its rows.
+  static constexpr std::size_t kFirstStretch = 128;
+
+  struct File {
+    std::size_t at;      // where its name starts in names_
+    std::size_t length;  // of the name and of its lower-case form
+    std::uintmax_t size;
+  };
+
+  std::string_view nameOf(const File& file) const {
+    return std::string_view(names_).substr(file.at, file.length);
+  }
+  std::string_view foldedOf(const File& file) const {
+    return std::string_view(names_).substr(file.at + file.length + 1, file.length);
+  }
+  std::uintmax_t sizeOf(File& file) { return directory_.size(names_.data() + file.at, file.size); }
+
+  File& fileAt(std::size_t rank) {
+    if (rank >= ordered_) putInOrder(std::min(order_.size(), std::max(rank + 1, 2 * ordered_)));
+    return files_[order_[rank]];
+  }
+
+  // Names in the order of their lower-case forms; names that differ only in case keep a
+  // fixed order among themselves.
+  bool before(std::uint32_t a, std::uint32_t b) const {
+    if (const int order = foldedOf(files_[a]).compare(foldedOf(files_[b]))) return order < 0;
+    return nameOf(files_[a]) < nameOf(files_[b]);
+  }
+
+  // Puts the files of the ranks before `end` in order, those after them left unordered.
+  void putInOrder(std::size_t end) {
+    const auto less = [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
+    const auto from = order_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+    const auto to = order_.begin() + static_cast<std::ptrdiff_t>(end);
+    if (to != order_.end()) std::nth_element(from, to, order_.end(), less);
+    std::sort(from, to, less);
+    ordered_ = end;
+  }
+
+  ListedDirectory& directory_;
+  std::string names_;
+  std::vector<File> files_;
+  std::vector<std::uint32_t> order_;
+  std::size_t ordered_ = 0;  // the ranks before it are in order
 };
 
 std::string groupThousands(std::uintmax_t number) {
@@ -180,31 +260,6 @@ std::string groupThousands(std::uintmax_t number) {
 
 std::string alignRight(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
-// Names in columns of 16, as many to a row as fit in 80 columns; a longer name takes as
-// many columns as it needs.
-std::vector<std::string> wideRows(const std::vector<ListedFile>& files) {
-  std::vector<std::string> rows;
-  std::size_t used = kColumns;  // as if a full row stood before the first name
-  for (const ListedFile& file : files) {
-    const std::size_t width = (file.name.size() / kWideColumn + 1) * kWideColumn;
-    if (used + width > kColumns) {
-      rows.emplace_back();
-      used = 0;
-    } else {
-      rows.back().append(used - rows.back().size(), ' ');
-    }
-    rows.back() += file.name;
-    used += width;
-  }
-  return rows;
-}
-
-std::string longRow(const ListedFile& file, std::uintmax_t size) {
-  std::string row = file.name + ' ';
-  if (row.size() < kWideColumn) row.append(kWideColumn - row.size(), ' ');
-  return row + alignRight(groupThousands(size), 13);
 }
 
 // Prints whole lines at the cursor. When paged, it asks for a key before a line that would
@@ -242,6 +297,32 @@ class ListingOutput {
   bool broken_ = false;
 };
 
+std::string longRow(std::string_view name, std::uintmax_t size) {
+  std::string row = std::string(name) + ' ';
+  if (row.size() < kWideColumn) row.append(kWideColumn - row.size(), ' ');
+  return row + alignRight(groupThousands(size), 13);
+}
+
+// Names in columns of 16, as many to a row as fit in 80 columns; a longer name takes as
+// many columns as it needs. A row is printed once the next name does not fit on it.
+void printWide(ListingOutput& out, ListedFiles& files) {
+  std::string row;
+  std::size_t used = 0;
+  for (std::size_t rank = 0; rank < files.count(); ++rank) {
+    const std::string_view name = files.name(rank);
+    const std::size_t width = (name.size() / kWideColumn + 1) * kWideColumn;
+    if (rank > 0 && used + width > kColumns) {
+      out.line(row);
+      if (out.broken()) return;
+      row.clear();
+      used = 0;
+    }
+    row.append(used - row.size(), ' ').append(name);
+    used += width;
+  }
+  out.line(row);
+}
+
 void listDirectory(ShellHost& host, std::string_view args) {
   DirOptions options;
   if (std::optional<std::string> message = parseDirArguments(args, options)) {
@@ -253,24 +334,21 @@ void listDirectory(ShellHost& host, std::string_view args) {
   out.line("");
 
   ListedDirectory directory;
-  std::vector<ListedFile> files = directory.matchingFiles(options.pattern);
-  if (files.empty()) {
+  ListedFiles files(directory, options.pattern, options.paged);
+  if (files.count() == 0) {
     out.line("File not found");
     return;
   }
   if (options.wide) {
-    for (const std::string& row : wideRows(files)) out.line(row);
+    printWide(out, files);
   } else {
-    for (ListedFile& file : files) {
-      if (out.broken()) return;
-      out.line(longRow(file, directory.size(file)));
+    for (std::size_t rank = 0; rank < files.count() && !out.broken(); ++rank) {
+      out.line(longRow(files.name(rank), files.size(rank)));
     }
   }
   if (out.broken()) return;
-  std::uintmax_t bytes = 0;
-  for (ListedFile& file : files) bytes += directory.size(file);
-  out.line(alignRight(std::to_string(files.size()), 9) + " File(s) " +
-           alignRight(groupThousands(bytes), 13) + " bytes");
+  out.line(alignRight(std::to_string(files.count()), 9) + " File(s) " +
+           alignRight(groupThousands(files.totalSize()), 13) + " bytes");
 }
 
 // ---- external programs ----

@@ -1,6 +1,10 @@
 #include "menufiles/fields.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace modemenu {
 namespace {
@@ -11,6 +15,69 @@ constexpr char kFieldEnd = ',';
 // What reading trims from the start of an unquoted field.
 constexpr std::string_view kLeadingTrimmed = " \t";
 
+// The first byte of `text` at or after `from` that is one of `Set` (with `kOneOf`) or none
+// of them (without), or text.size(). It compares 16 bytes at once, which the compiler turns
+// into vector instructions, so a long field is searched about as fast as memchr searches
+// for a single byte.
+template <bool kOneOf, char... Set>
+std::size_t findFirst(std::string_view text, std::size_t from) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = sizeof(Block);
+  const auto hitsAt = [&text](std::size_t at) {
+    Block bytes;
+    std::memcpy(&bytes, text.data() + at, kBlock);
+    const auto inSet = ((bytes == static_cast<unsigned char>(Set)) | ...);
+    return kOneOf ? inSet : ~inSet;
+  };
+  using Hits = decltype(hitsAt(0));
+  constexpr std::size_t kWords = kBlock / sizeof(std::uint64_t);
+  const auto words = [](const Hits& hits) {
+    std::array<std::uint64_t, kWords> words;
+    std::memcpy(words.data(), &hits, kBlock);
+    return words;
+  };
+  // The first byte of `Set` in the block at `at`, or npos.
+  const auto firstIn = [&](std::size_t at) {
+    const auto hits = words(hitsAt(at));
+    for (std::size_t w = 0; w < kWords; ++w) {
+      if (hits[w] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits[w])
+                                                                  : std::countl_zero(hits[w]);
+      return at + 8 * w + static_cast<std::size_t>(bit) / 8;
+    }
+    return std::string_view::npos;
+  };
+  std::size_t at = from;
+  // One block first, as most fields are short; then four at once, so that a long field
+  // costs one branch in 64 bytes.
+  if (at + kBlock <= text.size()) {
+    if (const std::size_t hit = firstIn(at); hit != std::string_view::npos) return hit;
+    at += kBlock;
+  }
+  for (; at + 4 * kBlock <= text.size(); at += 4 * kBlock) {
+    const auto any = words(hitsAt(at) | hitsAt(at + kBlock) | hitsAt(at + 2 * kBlock) |
+                           hitsAt(at + 3 * kBlock));
+    if (std::ranges::any_of(any, [](std::uint64_t word) { return word != 0; })) break;
+  }
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    if (const std::size_t hit = firstIn(at); hit != std::string_view::npos) return hit;
+  }
+  for (; at < text.size(); ++at) {
+    if (((text[at] == Set) || ...) == kOneOf) return at;
+  }
+  return at;
+}
+
+template <char... Set>
+std::size_t findAny(std::string_view text, std::size_t from) {
+  return findFirst<true, Set...>(text, from);
+}
+
+template <char... Set>
+std::size_t findNone(std::string_view text, std::size_t from) {
+  return findFirst<false, Set...>(text, from);
+}
+
 // A field's bytes are gathered where it starts, in the bytes it is read from: no byte of a
 // field lies before its own place there, so moving them down overwrites only bytes already
 // read. The field is then bytes[start, start + size).
@@ -19,18 +86,24 @@ struct FieldSpan {
   std::size_t size = 0;
 };
 
-// Moves text[from, to) down to `write`, leaving out NUL bytes; gives the next place to write.
-std::size_t moveDownWithoutNul(std::string& text, std::size_t from, std::size_t to,
-                               std::size_t write) {
-  for (std::size_t at = from; at < to;) {
-    const std::size_t nul = std::min(text.find('\0', at), to);
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
-              text.begin() + static_cast<std::ptrdiff_t>(nul),
-              text.begin() + static_cast<std::ptrdiff_t>(write));
-    write += nul - at;
-    at = nul + 1;
-  }
-  return write;
+// Moves text[from, to) down to `write`; gives the next place to write.
+std::size_t moveDown(std::string& text, std::size_t from, std::size_t to, std::size_t write) {
+  if (write != from) std::memmove(text.data() + write, text.data() + from, to - from);
+  return write + (to - from);
+}
+
+// Whether `at` is the end of the bytes: their physical end, or a byte 26, which is cut off
+// there with all after it.
+bool endsBytes(std::string& text, std::size_t at) {
+  if (at < text.size() && text[at] != kEndOfFile) return false;
+  text.resize(at);
+  return true;
+}
+
+// Whether the carriage return at `at` belongs to the unquoted field that starts at `start`
+// instead of ending it: it follows a line feed met inside the field.
+bool keptCarriageReturn(std::string_view text, std::size_t start, std::size_t at) {
+  return at > start && text[at - 1] == '\n';
 }
 
 // After a closing quote: blanks, then a comma or a line end that belongs to the field.
@@ -45,35 +118,44 @@ void consumeQuotedEnd(std::string_view text, std::size_t& position) {
   }
 }
 
-// `position` is at the opening quote.
+// `position` is at the opening quote. NUL bytes are left out as the field is gathered.
 FieldSpan readQuoted(std::string& text, std::size_t& position) {
   const std::size_t start = position + 1;
-  const std::size_t close = text.find(kQuote, start);
-  if (close == std::string::npos) {
-    position = text.size();
-    return {start, moveDownWithoutNul(text, start, text.size(), start) - start};
+  std::size_t write = start;
+  for (std::size_t at = start;;) {
+    const std::size_t unmoved = at;
+    at = findAny<kQuote, '\0', kEndOfFile>(text, at);
+    write = moveDown(text, unmoved, at, write);
+    if (endsBytes(text, at)) {
+      position = at;
+      break;
+    }
+    if (text[at] == kQuote) {
+      position = at + 1;
+      consumeQuotedEnd(text, position);
+      break;
+    }
+    at = findNone<'\0'>(text, at);
   }
-  const std::size_t end = moveDownWithoutNul(text, start, close, start);
-  position = close + 1;
-  consumeQuotedEnd(text, position);
-  return {start, end - start};
+  return {start, write - start};
 }
 
 // `position` is at the field's first byte that is not a blank. Runs of ordinary bytes are
-// moved whole.
+// moved whole; line feeds and NUL bytes are left out between them.
 FieldSpan readUnquoted(std::string& text, std::size_t& position) {
   std::size_t write = position;
+  std::size_t unmoved = position;
   std::size_t at = position;
-  std::size_t unmoved = at;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c != kFieldEnd && c != '\r' && c != '\n' && c != '\0') continue;
-    if (c == '\r' && at > position && text[at - 1] == '\n') continue;  // kept, not an end
-    write = moveDownWithoutNul(text, unmoved, at, write);
-    unmoved = at + 1;
-    if (c == kFieldEnd || c == '\r') break;
+  for (;;) {
+    at = findAny<kFieldEnd, '\r', '\n', '\0', kEndOfFile>(text, at);
+    if (at < text.size() && text[at] == '\r' && keptCarriageReturn(text, position, at)) {
+      ++at;
+      continue;
+    }
+    write = moveDown(text, unmoved, at, write);
+    if (endsBytes(text, at) || text[at] == kFieldEnd || text[at] == '\r') break;
+    at = unmoved = findNone<'\n', '\0'>(text, at);
   }
-  if (at == text.size()) write = moveDownWithoutNul(text, unmoved, at, write);
   FieldSpan span{position, write - position};
   if (at < text.size()) {
     const bool lineEnd = text[at] == '\r';
@@ -92,8 +174,8 @@ FieldSpan readUnquoted(std::string& text, std::size_t& position) {
 // The field that starts at `position` (blanks first skipped); nothing when only blanks are
 // left. Moves `position` past the field.
 std::optional<FieldSpan> nextSpan(std::string& text, std::size_t& position) {
-  const std::size_t start = text.find_first_not_of(' ', position);
-  if (start == std::string::npos) return std::nullopt;
+  const std::size_t start = std::min(text.find_first_not_of(' ', position), text.size());
+  if (endsBytes(text, start)) return std::nullopt;
   position = start;
   return text[start] == kQuote ? readQuoted(text, position) : readUnquoted(text, position);
 }
@@ -122,9 +204,13 @@ bool readsBackAs(const std::string& line, std::string_view field) {
 
 }  // namespace
 
-FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {
-  // Byte 26 ends the file for every purpose, so nothing after it is kept.
-  bytes_.resize(std::min(bytes_.find(kEndOfFile), bytes_.size()));
+// Byte 26 ends the file for every purpose: the reader cuts the bytes off there when it
+// meets it, so that no pass over all of them is needed first.
+FieldReader::FieldReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+std::string_view FieldReader::rest() const {
+  const std::string_view rest = std::string_view(bytes_).substr(position_);
+  return rest.substr(0, rest.find(kEndOfFile));
 }
 
 std::optional<std::string> FieldReader::next() {
@@ -132,6 +218,33 @@ std::optional<std::string> FieldReader::next() {
   if (!span) return std::nullopt;
   lastEndedByComma_ = position_ > 0 && bytes_[position_ - 1] == kFieldEnd;
   return takeField(bytes_, position_, *span);
+}
+
+bool FieldsInFront::holdAll(std::string_view front) {
+  for (; left_ > 0; --left_) {
+    const std::size_t start = front.find_first_not_of(' ', fieldStart_);
+    if (start == std::string_view::npos) return false;
+    if (front[start] == kEndOfFile) return true;
+    const bool quoted = front[start] == kQuote;
+    const std::size_t from = std::max(searched_, start + quoted);
+    std::size_t end = quoted ? findAny<kQuote, kEndOfFile>(front, from)
+                             : findAny<kFieldEnd, '\r', kEndOfFile>(front, from);
+    while (!quoted && end < front.size() && front[end] == '\r' &&
+           keptCarriageReturn(front, start, end)) {
+      end = findAny<kFieldEnd, '\r', kEndOfFile>(front, end + 1);
+    }
+    searched_ = end;
+    if (end == front.size()) return false;
+    if (front[end] == kEndOfFile) return true;
+    if (quoted) end = std::min(front.find_first_not_of(' ', end + 1), front.size());
+    // What ends the field is consumed with it: a carriage return takes a line feed after it.
+    if (end + 1 >= front.size()) return false;
+    if (front[end] == kEndOfFile) return true;
+    if (front[end] == kFieldEnd || front[end] == '\r') ++end;
+    if (front[end - 1] == '\r' && front[end] == '\n') ++end;
+    fieldStart_ = searched_ = end;
+  }
+  return true;
 }
 
 bool linesEndInLineFeedOnly(std::string_view bytes) {

@@ -31,13 +31,29 @@ class FieldReader {
   // Whether the field next() gave last was ended by a comma, so that the next field starts
   // on the same line.
   bool lastEndedByComma() const { return lastEndedByComma_; }
-  // The bytes not read yet.
-  std::string_view rest() const { return std::string_view(bytes_).substr(position_); }
+  // The bytes not read yet, up to a byte 26.
+  std::string_view rest() const;
 
  private:
   std::string bytes_;
   std::size_t position_ = 0;
   bool lastEndedByComma_ = false;
+};
+
+// Follows the start of a file as more of it is read, until it holds the file's first
+// `count` fields whole: no byte after it could change them or where they end. So a reader
+// that wants only those fields need read no further.
+class FieldsInFront {
+ public:
+  explicit FieldsInFront(std::size_t count) : left_(count) {}
+  // Whether `front`, the file's first bytes, holds them all; each call gives a longer start
+  // of the same file, and the search goes on where the last one stopped.
+  bool holdAll(std::string_view front);
+
+ private:
+  std::size_t left_;            // fields not yet known whole
+  std::size_t fieldStart_ = 0;  // where the first of them starts, blanks before it included
+  std::size_t searched_ = 0;    // how far it has been searched for its end
 };
 
 // Whether the lines of `bytes` end in a line feed alone, as text editors of this platform

@@ -18,20 +18,33 @@ std::string endsEarlyReason(std::size_t count, bool lineFeedOnly) {
   return reason;
 }
 
+// The failure of an area file that holds only `count` fields. Whether its lines end in LF
+// only is looked for in its bytes read again (`again`), so that no read that succeeds pays
+// for a pass over the whole file.
+template <typename ReadAgain>
+Failure endsEarly(std::string_view fileName, std::size_t count, ReadAgain again) {
+  bool lineFeedOnly = false;
+  try {
+    lineFeedOnly = linesEndInLineFeedOnly(again());
+  } catch (const Failure&) {
+    // Gone or changed since: the reason goes without it.
+  } catch (const std::bad_alloc&) {
+  }
+  return Failure(Operation::Read, fileName, Cause::FileEndsEarly,
+                 endsEarlyReason(count, lineFeedOnly));
+}
+
 // The first `wanted` fields of the file's `bytes`; a file that holds fewer fails as ending
 // early.
+template <typename ReadAgain>
 std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
-                                  std::size_t wanted) {
-  const bool lineFeedOnly = linesEndInLineFeedOnly(bytes);
+                                  std::size_t wanted, ReadAgain again) {
   FieldReader reader(std::move(bytes));
   std::vector<std::string> fields;
   try {
     while (fields.size() < wanted) {
       std::optional<std::string> field = reader.next();
-      if (!field) {
-        throw Failure(Operation::Read, fileName, Cause::FileEndsEarly,
-                      endsEarlyReason(fields.size(), lineFeedOnly));
-      }
+      if (!field) throw endsEarly(fileName, fields.size(), again);
       fields.push_back(std::move(*field));
     }
   } catch (const std::bad_alloc&) {
@@ -40,9 +53,13 @@ std::vector<std::string> fieldsOf(std::string bytes, std::string_view fileName,
   return fields;
 }
 
+// The file is read only as far as its first `wanted` fields go.
 std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
                                     std::size_t wanted) {
-  return fieldsOf(disk.read(fileName), fileName, wanted);
+  FieldsInFront front(wanted);
+  const auto holdsThem = [&front](std::string_view bytes) { return front.holdAll(bytes); };
+  return fieldsOf(disk.readFront(fileName, holdsThem), fileName, wanted,
+                  [&] { return disk.read(fileName); });
 }
 
 // A save under the file's lock: the file as it is now, changed by `change`, written back.
@@ -51,7 +68,8 @@ std::vector<std::string> readFields(const Disk& disk, std::string_view fileName,
 template <typename Change>
 Submenu saveLocked(Disk& disk, std::string_view fileName, TypedFields typed, Change change) {
   const Disk::SaveLock lock(disk, fileName);
-  Submenu submenu = areaFromFields(fieldsOf(lock.read(), fileName, kAreaFieldCount));
+  Submenu submenu = areaFromFields(
+      fieldsOf(lock.read(), fileName, kAreaFieldCount, [&] { return lock.read(); }));
   change(submenu);
   lock.replace(areaFileBytes(fileName, submenu, typed));
   return submenu;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "console/disk/locks.h"
 #include "console/disk/names.h"
 #include "console/disk/resolver.h"
+#include "console/disk/rewrite_record.h"
 #include "console/disk/temporary.h"
 
 namespace modemenu {
@@ -77,6 +79,43 @@ std::string Disk::read(std::string_view name) const {
   }
   // The size is a hint: the read follows the file however its holder left it.
   return readAll(name, fd.get(), size);
+}
+
+std::string Disk::readFront(std::string_view name,
+                            const std::function<bool(std::string_view)>& enough) const {
+  constexpr std::size_t kFirstPiece = 4 << 10;
+  off_t size = 0;
+  const FileDescriptor fd(openRegularFile(name, size));
+  if (!saving_) {
+    auto deadline = groupDeadline_.value_or(waits_->now() + kReadLockWait);
+    lockFile(fd.get(), LOCK_SH, deadline, name, *waits_, LockWaits::For::Read);
+  }
+  if (size > kReadLimit) failTooLarge(name, size);
+  try {
+    // One byte of room beyond the size, as readAll has it: a short read has met the end.
+    const std::size_t room = static_cast<std::size_t>(size) + 1;
+    std::string bytes;
+    for (std::size_t piece = kFirstPiece;; piece *= 2) {
+      const std::size_t wanted = std::min(room - bytes.size(), piece);
+      // A file that grew since it was opened is followed as read() follows it.
+      if (wanted == 0) return readAll(name, fd.get(), size);
+      // Room for the whole file once the first piece is not enough, so that no later piece
+      // moves the bytes before it.
+      bytes.reserve(bytes.empty() ? wanted : room);
+      const bool ended = readOnto(bytes, fd.get(), wanted, name) < wanted;
+      if (!ended && !enough(bytes)) continue;
+      if (ended) {
+        if (const std::string_view reads = bytesReadFrom(bytes); reads.size() != bytes.size()) {
+          return std::string(reads);
+        }
+      } else if (endsInRecord(fd.get(), size)) {
+        return readAll(name, fd.get(), size);
+      }
+      return bytes;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure(Operation::Read, name, ENOMEM);
+  }
 }
 
 Disk::ReadGroup::ReadGroup(const Disk& disk) : disk_(disk) {

@@ -86,6 +86,12 @@ class Disk {
   void testOpens(std::string_view name) const;
   // The whole file.
   std::string read(std::string_view name) const;
+  // The file from its start as far as `enough` needs: it is read in pieces that double,
+  // and `enough` sees all that is read so far after each, until it says so or the file
+  // ends. Opening, lock, limit and the record of an unfinished rewrite are as for read(): a
+  // file that ends in a complete record is read whole and gives the record's bytes.
+  std::string readFront(std::string_view name,
+                        const std::function<bool(std::string_view)>& enough) const;
   // Resolves `name` for writing and makes the checks of opening it: a missing file must be
   // one that can be created here, an existing one a regular file that may be written,
   // reached through trusted links only.

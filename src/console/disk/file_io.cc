@@ -56,10 +56,8 @@ FileDescriptor openRegularFile(std::string_view name, off_t& size) {
   return fd;
 }
 
-namespace {
-
 // The size, where known, and the limit, for --check and the line on stderr.
-[[noreturn]] void failTooLarge(std::string_view name, std::optional<off_t> size) {
+void failTooLarge(std::string_view name, std::optional<off_t> size) {
   const std::string limit = std::to_string(Disk::kReadLimit);
   throw Failure(Operation::Read, name, Cause::FileTooLarge,
                 "the file is too large: " +
@@ -68,7 +66,33 @@ namespace {
                     " that a file may hold to be read");
 }
 
-}  // namespace
+std::size_t readOnto(std::string& bytes, int fd, std::size_t count, std::string_view name) {
+  const std::size_t filled = bytes.size();
+  ssize_t got;
+  int error = 0;
+  const auto fill = [&](char* to) {
+    do got = ::pread(fd, to + filled, count, static_cast<off_t>(filled));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
+    return filled + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+  };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  bytes.resize_and_overwrite(filled + count, [&](char* to, std::size_t) { return fill(to); });
+#else
+  bytes.resize(filled + count);
+  bytes.resize(fill(bytes.data()));
+#endif
+  if (error) throw Failure(Operation::Read, name, error);
+  return static_cast<std::size_t>(got);
+}
+
+bool endsInRecord(int fd, off_t size) {
+  std::string last(kRecordEnds.size(), '\0');
+  const off_t at = size - static_cast<off_t>(last.size());
+  return at >= 0 &&
+         ::pread(fd, last.data(), last.size(), at) == static_cast<ssize_t>(last.size()) &&
+         last == kRecordEnds;
+}
 
 std::string readAll(std::string_view name, int fd, off_t size) {
   constexpr auto kLimit = static_cast<std::size_t>(Disk::kReadLimit);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ FileDescriptor openRegularFile(std::string_view name, off_t& size);
 // read limit fails (also when it grows past it meanwhile).
 std::string readAll(std::string_view name, int fd, off_t size);
 std::string readAll(std::string_view name, int fd);
+
+// Reads up to `count` more bytes of `fd` onto the end of `bytes`, at the offset of its size,
+// into room that is not zero-filled first where the library allows it; gives how many came.
+std::size_t readOnto(std::string& bytes, int fd, std::size_t count, std::string_view name);
+
+// Whether the file behind `fd`, `size` bytes long, ends as the record of a rewrite ends.
+bool endsInRecord(int fd, off_t size);
+
+// Fails the read of `name` as too large, giving its size where known and the limit.
+[[noreturn]] void failTooLarge(std::string_view name, std::optional<off_t> size);
 
 // Writes every byte at `offset`, through short writes and interruptions.
 void writeAllAt(DiskCalls& calls, std::string_view name, int fd, std::string_view bytes,
