@@ -46,6 +46,15 @@ test-fresh-root:
 	@$(ENSURE_PACKAGES) fresh-root
 	@MODEMENU_FRESH_ROOT=1 tools/fresh-root-check
 
+# A real power cut during saves, on ext4 and xfs on a loop device, both ways a save goes;
+# a few hundred cycles each, as root. It says how many saves reported done were lost.
+.PHONY: power-cut
+POWER_CUT_CYCLES ?= 200
+power-cut: tests
+	@tools/ensure-packages power-cut
+	@for fs in ext4 xfs; do for mode in rename inplace; do \
+	  tools/power-cut-loop $$fs $(POWER_CUT_CYCLES) $$mode $(BUILD) || exit 1; done; done
+
 bench: tests
 	$(BUILD)/modemenu_bench
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "menufiles/submenu_file.h"
 #include "screens/script_run.h"
 #include "test_support.h"

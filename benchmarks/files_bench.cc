@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "menufiles/fields.h"
 #include "test_support.h"
 

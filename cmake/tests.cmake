@@ -14,7 +14,7 @@ set(kSuiteLabels
   "package,slow" "PackagingE2e:DebianPackageE2e"
   # Some of their tests make users, mount file systems or change owners: as root only,
   # otherwise they skip, saying so.
-  "root" "FilesLinks:FilesOwnership:FilesWriteFailure:SharedDirectory:Faults*:SelectorSelectionFile:E2ePaths"
+  "root" "FilesLinks:FilesOwnership:FilesWriteFailure:SharedDirectory:Faults*:SelectorSelectionFile:E2ePaths:Trust:SharedDirectoryOfRoot"
   # Thousands of runs of the program, or of its saves.
   "slow" "Endurance:CrashTrials")
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/submenu_file.h"
 #include "temp_dir.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "fuzz_support.h"
 #include "menufiles/submenu_file.h"
 

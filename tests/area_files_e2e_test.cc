@@ -1,5 +1,5 @@
 // Area files end to end, with the built program in pseudo-terminals: two copies saving one
-// area at once, a save beside another holder of the file's lock, and files of a
+// area at once, a save that waits for another holder of the file's lock, and files of a
 // terabyte that must not take the program's memory.
 
 #include <gtest/gtest.h>
@@ -95,18 +95,6 @@ TEST_F(AreaFilesE2e, TwoCopiesSavingOneAreaKeepEachOthersEntries) {
   }
 }
 
-TEST_F(AreaFilesE2e, ASaveBesideALockHeldTooLongIsReportedUnsaved) {
-  const auto pty = start();
-  openArea2(*pty);
-  const std::string before = dir.read(kArea);
-  test::OtherCopysLock holder(LOCK_EX, (dir.path() / kArea).string());
-  typeEntry(*pty, 1, "a2_1", "NEVER WRITTEN");
-  ASSERT_TRUE(showsAt(*pty, 16, 25, "HIT ANY KEY TO RETURN TO MENU"));
-  EXPECT_EQ(pty->textAt(10, 9, 64),
-            "THE MENU FILE " + kArea + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
-  EXPECT_EQ(dir.read(kArea), before);
-}
-
 // Locks held from outside for ever, on the directory and on every area file, delay the
 // reads and change nothing they show: the titles, then an area's entries.
 TEST_F(AreaFilesE2e, LocksHeldForEverFromOutsideMakeNoReadFail) {
@@ -125,13 +113,18 @@ TEST_F(AreaFilesE2e, LocksHeldForEverFromOutsideMakeNoReadFail) {
   EXPECT_TRUE(pty->waitForText("DESCRIPTION 2_9")) << pty->screenText();
 }
 
+// Half a second into the wait the cursor leaves the field, which takes no more keys; the
+// lock that a save waits for through its whole five seconds is tried on the script
+// terminal's clock (EditorInput.KeysTypedWhileASaveWaitsForALockLeaveTheReportStanding).
 TEST_F(AreaFilesE2e, ASaveWaitsForABriefLockThenSaves) {
   const auto pty = start();
   openArea2(*pty);
   test::OtherCopysLock holder(LOCK_EX, (dir.path() / kArea).string());
-  std::thread release = holder.releaseAfter(1s);
+  std::thread release = holder.releaseAfter(1500ms);
   const ModeEntry saved{"A2_1", "WRITTEN AFTER THE WAIT"};
   typeEntry(*pty, 1, "a2_1", saved.description);
+  EXPECT_TRUE(pty->waitUntil([&] { return !pty->cursorVisible(); }, 1s));
+  EXPECT_EQ(dir.read(kArea), test::submenuBytes(test::sampleSubmenu(2))) << "still waiting";
   release.join();
   ASSERT_TRUE(showsEntry(*pty, 1, saved));
   Submenu expected = test::sampleSubmenu(2);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "pty_screen.h"
 #include "test_support.h"

@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "console/failure.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -82,12 +82,6 @@ testing::AssertionResult failsWith(Step step, Operation operation, std::string_v
   return testing::AssertionFailure() << "did not fail";
 }
 
-// The descriptors this process holds open.
-std::size_t openDescriptors() {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 // Every operation takes its file whole in one call, so none leaves a file open, whether it
 // succeeds or fails; a target holds its directory, a save lock that and its file, each only
 // while it lives.
@@ -95,26 +89,26 @@ TEST(FilesOpen, NoOperationLeavesAFileOpen) {
   TempDir dir;
   dir.write("A.DAT", "ONE,TWO\r\n");
   const Disk disk;
-  const std::size_t before = openDescriptors();
+  const std::size_t before = test::openDescriptors();
   EXPECT_EQ(disk.read("A.DAT"), "ONE,TWO\r\n");
   disk.testOpens("A.DAT");
   EXPECT_THROW(disk.read("MISSING.DAT"), Failure);
   {
     const WriteTarget target = disk.targetForWriting("B.DAT");
-    EXPECT_EQ(openDescriptors(), before + 1) << "a target holds its directory alone";
+    EXPECT_EQ(test::openDescriptors(), before + 1) << "a target holds its directory alone";
     disk.replace(target, "B\r\n");
     const WriteTarget swapped = disk.targetForWriting("B.DAT");
     fs::remove("B.DAT");
     fs::create_directory("B.DAT");
     EXPECT_THROW(disk.replace(swapped, "X\r\n"), Failure);
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(test::openDescriptors(), before);
   {
     Disk saving;
     const Disk::SaveLock lock(saving, "A.DAT");
-    EXPECT_EQ(openDescriptors(), before + 2) << "the directory and the locked file";
+    EXPECT_EQ(test::openDescriptors(), before + 2) << "the directory and the locked file";
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(test::openDescriptors(), before);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -451,48 +445,54 @@ TEST(FilesLock, ASaveGivesUpAfterFiveSecondsOfAnotherCopysLock) {
   TempDir dir;
   dir.write("A.DAT", "FIELD\r\n");
   OtherCopysLock other(LOCK_EX, "A.DAT");
+  test::VirtualLockWaits waits;
   Disk disk;
-  const auto start = std::chrono::steady_clock::now();
+  disk.waitWith(waits);
   EXPECT_TRUE(failsWith([&] { Disk::SaveLock lock(disk, "A.DAT"); }, Operation::Lock, "A.DAT",
                         Cause::LockNotHadInTime));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+  EXPECT_GE(waits.elapsed(), std::chrono::seconds(5));
+  EXPECT_LT(waits.elapsed(), std::chrono::milliseconds(5100));
   other.release();
   const Disk::SaveLock lock(disk, "A.DAT");  // the failed attempt left nothing behind
 }
 
+// Each wait on the virtual clock of the disk's lock waits, another copy letting go at a
+// moment of it.
 TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
   TempDir dir;
   dir.write("A.DAT", "FIELD\r\n");
   using std::chrono::milliseconds;
-  const auto waited = [](const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
+  test::VirtualLockWaits waits;
+  const auto waited = [&](const std::function<void()>& step) {
+    const auto start = waits.elapsed();
     step();
-    return std::chrono::steady_clock::now() - start;
+    return waits.elapsed() - start;
   };
   Disk disk;
+  disk.waitWith(waits);
   {
     SCOPED_TRACE("a read waits for another copy's save");
     OtherCopysLock other(LOCK_EX, "A.DAT");
-    std::thread releaser = other.releaseAfter(milliseconds(150));
-    EXPECT_GE(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(140));
-    releaser.join();
+    waits.at(milliseconds(150), [&] { other.release(); });
+    EXPECT_EQ(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(150));
   }
   {
-    SCOPED_TRACE("but a lock held for longer does not stop the read");
+    SCOPED_TRACE("but a lock held for longer stops no read: a quarter of a second each");
     OtherCopysLock other(LOCK_EX, "A.DAT");
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n");
-    EXPECT_LT(waited([&] {
-                for (int i = 0; i < 7; ++i) disk.read("A.DAT");
+    EXPECT_EQ(waited([&] { EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n"); }), milliseconds(250));
+    SCOPED_TRACE("and seven reads of one group, as the main menu makes, share one second");
+    EXPECT_EQ(waited([&] {
+                const Disk::ReadGroup group(disk);
+                for (int i = 0; i < 7; ++i) EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n");
               }),
-              milliseconds(2000)) << "seven reads, as the main menu makes";
+              milliseconds(1000));
   }
   {
     SCOPED_TRACE("a save waits for another copy's read");
     OtherCopysLock other(LOCK_SH, "A.DAT");
-    std::thread releaser = other.releaseAfter(milliseconds(300));
+    waits.at(milliseconds(300), [&] { other.release(); });
     std::optional<Disk::SaveLock> lock;
-    EXPECT_GE(waited([&] { lock.emplace(disk, "A.DAT"); }), milliseconds(290));
-    releaser.join();
+    EXPECT_EQ(waited([&] { lock.emplace(disk, "A.DAT"); }), milliseconds(300));
     SCOPED_TRACE("and reads its file under its own lock");
     EXPECT_EQ(disk.read("A.DAT"), "FIELD\r\n");
     EXPECT_THROW(Disk::SaveLock(disk, "A.DAT"), Failure);  // it holds it already
@@ -500,7 +500,7 @@ TEST(FilesLock, SavesAndReadsWaitForEachOtherAndReadsShare) {
   {
     SCOPED_TRACE("reads share the lock");
     OtherCopysLock other(LOCK_SH, "A.DAT");
-    EXPECT_LT(waited([&] { disk.read("A.DAT"); }), milliseconds(1000));
+    EXPECT_EQ(waited([&] { disk.read("A.DAT"); }), milliseconds(0));
   }
 }
 

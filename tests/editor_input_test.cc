@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "screens/screens.h"
 #include "screens/failure_screens.h"
+#include "power_cut.h"
 #include "test_support.h"
 
 namespace modemenu {
@@ -29,10 +34,11 @@ class RecordingTerminal : public ScriptTerminal {
   struct Shot {
     ScreenModel screen;
     Clock::duration at;
+    CursorShape cursor;
   };
   void show(const ScreenModel& screen, CursorShape cursor) override {
     ScriptTerminal::show(screen, cursor);
-    shots.push_back({screen, elapsed()});
+    shots.push_back({screen, elapsed(), cursor});
   }
   // The first picture showing `text` at (row, column), and how long it stayed.
   const Shot* shotWith(int row, int column, const std::string& text, Clock::duration* shown) {
@@ -101,6 +107,70 @@ class EditorInput : public ::testing::Test {
 };
 
 class EditorTitle : public EditorInput {};
+
+// The flush of the directory after the rename fails: the file may already read as the new
+// text, so the report does not call it unchanged.
+TEST_F(EditorInput, ASaveWhoseRenameWasNotConfirmedIsReportedSoWithoutClaimingTheOldFile) {
+  test::RecordingCalls calls;
+  calls.fail(test::RecordingCalls::Kind::SyncDirectory, EIO);
+  session.disk.writeWith(calls);
+  keys({9, 2, 1});
+  enter("new");
+  enter("A DESCRIPTION");
+  ASSERT_EQ(run(), Outcome::Waiting);
+  EXPECT_EQ(textAt(screen(), 10, 9, 51), "THE MENU FILE SUBMENU2.DAT MAY NOT HAVE BEEN SAVED.");
+  EXPECT_EQ(textAt(screen(), 12, 9, 66),
+            "THE DISK DID NOT CONFIRM IT.  IT MAY HOLD THE OLD TEXT OR THE NEW.");
+  EXPECT_EQ(textAt(screen(), 16, 25, 29), "HIT ANY KEY TO RETURN TO MENU");
+}
+
+// Another copy holds the area's lock through the five seconds that a save waits for it, while the
+// user types on: a key at once and one a second into the wait. Neither dismisses the report
+// drawn after the wait; it stays, its cause named, until a key pressed once it is shown. Half
+// a second into the wait the cursor leaves the field, and nothing is written.
+TEST_F(EditorInput, KeysTypedWhileASaveWaitsForALockLeaveTheReportStanding) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    std::string typed;
+    std::string answer;
+  } saves[] = {
+      {"title", {9, 8, 2}, "NEW TITLE\r", ""},
+      {"entry", {9, 2, 1}, "new\rA DESCRIPTION\r", ""},
+      {"save anyway", {9, 2, 1}, "nomode\rA DESCRIPTION\r", "y"},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.name);
+    const std::string before = area(2);
+    // Shared, as a copy stopped in a read holds it: the reads before the save do not wait.
+    test::OtherCopysLock other(LOCK_SH, "SUBMENU2.DAT");
+    ScriptRun<RecordingTerminal> run;
+    for (int n : save.keys) run.terminal.feedFunctionKey(n);
+    run.terminal.type(save.typed + save.answer);
+    run.terminal.type("a");
+    run.terminal.feed(characterKey('b'), 1000ms);
+    ASSERT_EQ(run.run(), Outcome::Waiting);
+    EXPECT_EQ(textAt(run.screen(), 10, 9, 64),
+              "THE MENU FILE SUBMENU2.DAT COULD NOT BE SAVED.  IT IS UNCHANGED.");
+    EXPECT_EQ(textAt(run.screen(), 12, 9, 60),
+              "ANOTHER COPY OF THIS MENU IS SAVING.  TRY AGAIN IN A MOMENT.");
+    EXPECT_GE(run.terminal.elapsed(), 5s);
+    EXPECT_EQ(area(2), before);
+    const auto& shots = run.terminal.shots;
+    const auto report = std::ranges::find_if(shots, [](const RecordingTerminal::Shot& shot) {
+      return textAt(shot.screen, 10, 9, 13) == "THE MENU FILE";
+    });
+    ASSERT_NE(report, shots.end());
+    const auto halfASecondIn = std::ranges::find_if(shots, [&](const auto& shot) {
+      return shot.at >= report->at - 4500ms;
+    });
+    EXPECT_NE(halfASecondIn, report) << "the screen of the field is shown again in the wait";
+    EXPECT_EQ(halfASecondIn->cursor, CursorShape::Hidden);
+    run.terminal.feed(characterKey('c'));
+    ASSERT_EQ(run.run(), Outcome::Waiting);
+    EXPECT_EQ(textAt(run.screen(), 2, 25, 30), "FLIGHT SIMULATOR MODE SELECTOR");
+  }
+}
 
 TEST_F(EditorTitle, AreaPromptOverTheLowerRowsOfTheHub) {
   keys({9, 8});

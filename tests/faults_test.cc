@@ -1,7 +1,7 @@
 // Faults met while the editor saves and the launch writes the selection file, with the
 // built program in a pseudo-terminal: a full disk, a file size limit, read-only files,
-// directories and file systems, files the user may not write, another copy's lock, a link
-// that another user planted, an area file removed or turned into a directory, and mode file
+// directories and file systems, files the user may not write, a link that another user
+// planted, an area file removed or turned into a directory, and mode file
 // names the file system refuses. Each must leave every area file with exactly its old bytes
 // or exactly its new ones, and the program on a screen that says what happened and why.
 
@@ -46,7 +46,6 @@ enum class Outcome { Saved, Unsaved, UnsavedThenMissingArea, MissingArea };
 constexpr const char* kNoRoom = "THE DISK IS FULL.  MAKE ROOM ON IT AND TRY AGAIN.";
 constexpr const char* kNotPermitted = "YOU MAY NOT WRITE THIS FILE OR ITS DIRECTORY.";
 constexpr const char* kReadOnlyDisk = "THE DISK IS READ-ONLY.";
-constexpr const char* kLockHeld = "ANOTHER COPY OF THIS MENU IS SAVING.  TRY AGAIN IN A MOMENT.";
 constexpr const char* kPlantedLink = "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
 constexpr const char* kChangedSinceRead = "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
 constexpr const char* kOtherCause =
@@ -148,11 +147,6 @@ void plantLink(const fs::path& flight, const std::string& name) {
   ASSERT_EQ(::lchown((flight / name).c_str(), test::kNobody, test::kNobody), 0);
 }
 
-// The area file's lock, held as another copy of the menu holds it while it saves.
-std::optional<test::OtherCopysLock> heldLock;
-void holdLock(const fs::path& flight) { heldLock.emplace(LOCK_EX, (flight / kArea).string()); }
-void releaseLock() { heldLock.reset(); }
-
 const Fault kFaults[] = {
     {.name = "FullDisk",
      .needs = kNeedsRoot,
@@ -203,16 +197,13 @@ const Fault kFaults[] = {
      .titleOutcome = Outcome::Unsaved,
      .entryOutcome = Outcome::Unsaved,
      .cause = kReadOnlyDisk},
-    {.name = "LockHeldByAnotherCopy",
-     .beforeSave = holdLock,
-     .titleOutcome = Outcome::Unsaved,
-     .entryOutcome = Outcome::Unsaved,
-     .cause = kLockHeld},
+    // Planted once the area is loaded: the save refuses to follow it, and so does the main
+    // menu's read after the report.
     {.name = "LinkPlantedByAnotherUser",
      .needs = kNeedsRoot,
-     .beforeStart = [](const fs::path& flight) { plantLink(flight, kArea); },
-     .titleOutcome = Outcome::Unsaved,
-     .entryOutcome = Outcome::Unsaved,
+     .beforeSave = [](const fs::path& flight) { plantLink(flight, kArea); },
+     .titleOutcome = Outcome::UnsavedThenMissingArea,
+     .entryOutcome = Outcome::UnsavedThenMissingArea,
      .cause = kPlantedLink},
     {.name = "AreaFileRemoved",
      .beforeSave = [](const fs::path& flight) { fs::remove(flight / kArea); },
@@ -266,7 +257,6 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
     writeFile("A2_1.MOD", "mode");
   }
   void TearDown() override {
-    releaseLock();
     while (::umount2(flight.c_str(), MNT_DETACH) == 0) {
     }
     // A read-only flight directory must be writable again for the clean-up.
@@ -347,7 +337,6 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
         EXPECT_EQ(pty->textAt(10, 9, 64),
                   "THE MENU FILE " + kArea + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
         EXPECT_EQ(pty->textAt(12, 1, 80), causeRow(cause));
-        releaseLock();
         pty->sendKeys("x");
         if (outcome == Outcome::UnsavedThenMissingArea) {
           return expectOutcome(kind, Outcome::MissingArea, cause);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -154,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "missing"},
         Breakage{"AreaEmpty", [](const TempDir& d) { d.write("SUBMENU2.DAT", ""); },
                  "SUBMENU2.DAT: reads short: 0 of 19 fields, the title is missing"},
+        // Its first 19 lines are sound, but it is over the read limit, so it does not read.
+        Breakage{"AreaTooLarge",
+                 [](const TempDir& d) {
+                   ASSERT_TRUE(test::makeSparseFile(d.path() / "SUBMENU2.DAT", 300 << 20));
+                   std::ofstream(d.path() / "SUBMENU2.DAT", std::ios::binary | std::ios::in)
+                       << sampleAreaBytes(2);
+                 },
+                 "SUBMENU2.DAT: does not read: the file is too large: 314572800 bytes, more "
+                 "than the 268435456 (256 MiB) that a file may hold to be read"},
         Breakage{"AreaWithAComma",
                  [](const TempDir& d) { setAreaField(d, 18, "DESCRIPTION 4_9, AND MORE"); },
                  "SUBMENU4.DAT: holds 20 fields where 19 belong: a comma in a field moves "

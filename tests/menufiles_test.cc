@@ -13,7 +13,7 @@
 #include <utility>
 #include <string>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/mode_file.h"
 #include "menufiles/submenu_file.h"

@@ -27,7 +27,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
+#include "console/disk/temporary.h"
 #include "console/failure.h"
 #include "menufiles/submenu_file.h"
 #include "test_support.h"
@@ -402,25 +403,55 @@ TEST(SharedDirectory, AnInPlaceRewriteOnAFullDiskFailsBeforeChangingAByte) {
 // Temporary files
 
 // Named temporary files that copies which are gone left behind are removed by the next
-// save; one whose copy still holds its lock, or one just made, stays.
+// save: only files of the program's own name form, its mark right, that no live copy
+// locks and that were not just written. A user's own file of a like name stays.
 TEST(SharedDirectory, TemporaryFilesOfCopiesThatAreGoneAreRemovedByTheNextSave) {
   TempDir dir;
   test::writeSampleMenus(dir);
-  for (const char* name : {".modemenu-gone01", ".modemenu-live01", ".modemenu-new001"}) {
-    dir.write(name, "PART OF A SAVE");
-  }
+  std::string wrongMark = diskio::temporaryName();
+  wrongMark.back() = wrongMark.back() == 'a' ? 'b' : 'a';
+  const struct {
+    const char* what;
+    std::string name;
+    bool old;
+    bool locked;
+    bool removed;
+  } files[] = {
+      {"left by a copy that is gone", diskio::temporaryName(), true, false, true},
+      {"its copy still live", diskio::temporaryName(), true, true, false},
+      {"just written", diskio::temporaryName(), false, false, false},
+      {"a user's notes", ".modemenu-notes", true, false, false},
+      {"a like name without the mark", ".modemenu-abcdefghijkl", true, false, false},
+      {"a mark that does not match", wrongMark, true, false, false},
+  };
   const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-  for (const char* name : {".modemenu-gone01", ".modemenu-live01"}) {
-    ASSERT_EQ(::utimensat(AT_FDCWD, name, anHourAgo, 0), 0);
+  std::vector<int> locks;
+  for (const auto& file : files) {
+    dir.write(file.name, "PART OF A SAVE");
+    if (file.old) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.name.c_str(), anHourAgo, 0), 0);
+    }
+    if (file.locked) {
+      locks.push_back(::open(file.name.c_str(), O_RDONLY));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
   }
-  const int live = ::open(".modemenu-live01", O_RDONLY);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
   Disk disk;
   saveTitle(disk, "SUBMENU1.DAT", "SAVED");
-  EXPECT_FALSE(dir.exists(".modemenu-gone01"));
-  EXPECT_TRUE(dir.exists(".modemenu-live01"));
-  EXPECT_TRUE(dir.exists(".modemenu-new001"));
-  ::close(live);
+  for (const auto& file : files) {
+    EXPECT_EQ(dir.exists(file.name), !file.removed) << file.what << ": " << file.name;
+  }
+  for (const int fd : locks) ::close(fd);
+}
+
+TEST(SharedDirectory, ATemporaryNameHasTheExactFormWithItsMark) {
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = diskio::temporaryName();
+    EXPECT_TRUE(diskio::isTemporaryName(name)) << name;
+    EXPECT_EQ(name.size(), 27u) << name;
+    EXPECT_FALSE(diskio::isTemporaryName(name + "x")) << name;
+    EXPECT_FALSE(diskio::isTemporaryName(name.substr(0, 26))) << name;
+  }
 }
 
 // The events of kind `mask` that `step` causes in the current directory.
@@ -466,6 +497,9 @@ TEST(SharedDirectory, AReadNeedsNoDescriptorBeyondItsFile) {
   test::writeSampleMenus(dir);
   test::OtherCopysLock saving(LOCK_EX, "SUBMENU3.DAT");
   EXPECT_TRUE(inChild([] {
+    // UndefinedBehaviorSanitizer checks the first virtual call of a type through a pipe,
+    // which the limit leaves no room for: the lock waits' first call comes before it.
+    readMenuTitle(Disk(), "SUBMENU7.DAT");
     const int lowestFree = ::open("/dev/null", O_RDONLY);
     ::close(lowestFree);
     ::close_range(static_cast<unsigned>(lowestFree), ~0U, 0);

@@ -1138,6 +1138,34 @@ TEST(TerminalE2eSuspend, AHostStoppedWithTheMenuKeepsTheTerminalAsItSetIt) {
   expectTakenOver(*pty);
 }
 
+// Stopped with its host and resumed in the background (bg), the menu sees the host end while
+// the shell holds the terminal: it leaves the terminal to the shell, which is alive and
+// was given it by job control, and takes it only when brought back (fg).
+TEST(TerminalE2eSuspend, AHostThatEndsInTheBackgroundLeavesTheTerminalToTheShell) {
+  Flight flight;
+  flight.writeHost("while [ ! -e go ]; do sleep 0.05; done\n");
+  auto pty = &flight.startUnderShell();
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(8);
+  pty->settle();
+  pty->sendKeys("\x1a");
+  ASSERT_TRUE(pty->waitForText("Stopped")) << pty->screenText();
+  pty->settle();
+  pty->sendKeys("bg\r");
+  ASSERT_TRUE(pty->waitForText("$ bg")) << pty->screenText();
+  pty->settle();
+  const pid_t shell = pty->foregroundProcessGroup();
+  flight.dir.write("go", "");
+  pty->settle(milliseconds{600});
+  EXPECT_EQ(pty->foregroundProcessGroup(), shell) << "the menu took the terminal from the shell";
+  EXPECT_EQ(pty->screenText().find("MODE SELECTOR"), std::string::npos);
+
+  pty->sendKeys("fg\r");
+  waitForMainMenu(*pty);
+  pty->sendFunctionKey(10);
+  ASSERT_TRUE(pty->waitForText("$ ")) << pty->screenText();
+}
+
 // --- Taking the terminal back from a host ---
 
 struct LeftoverCase {

@@ -11,14 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "console/cp437.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/write_all.h"
 
 namespace modemenu::test {
@@ -103,6 +104,12 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
 ::testing::AssertionResult exitedWith(int status, int code) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == code) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "wait status " << status << ", not exit " << code;
+}
+
+std::size_t openDescriptors() {
+  namespace fs = std::filesystem;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 bool inChild(const std::function<bool()>& body) {
@@ -195,6 +202,17 @@ std::thread OtherCopysLock::releaseAfter(std::chrono::milliseconds delay,
     if (beforeRelease) beforeRelease();
     release();
   });
+}
+
+void VirtualLockWaits::rest(Clock::time_point until, Clock::duration, For) {
+  now_ = std::max(now_, until);
+  for (auto& [when, action] : actions_) {
+    if (action && when <= now_) std::exchange(action, {})();
+  }
+}
+
+void VirtualLockWaits::at(Clock::duration after, std::function<void()> action) {
+  actions_.emplace_back(now_ + after, std::move(action));
 }
 
 bool makeSparseFile(const std::filesystem::path& path, std::uintmax_t size) {

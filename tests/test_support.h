@@ -85,6 +85,9 @@ std::string readFile(const std::filesystem::path& path);
 // The files under `root` (not its directories), as paths from it, sorted.
 std::vector<std::string> filesUnder(const std::filesystem::path& root);
 
+// The descriptors this process holds open.
+std::size_t openDescriptors();
+
 // Runs `body` in a child process and tells whether it returned true, so that a test can
 // lower a limit or give up privileges without touching the test process.
 bool inChild(const std::function<bool()>& body);
@@ -155,6 +158,20 @@ class OtherCopysLock {
 
  private:
   int fd_;
+};
+
+// The waits for locks on a virtual clock that moves only while the disk rests. An action
+// set with `at` runs once the clock has reached its time, as another copy that lets go then.
+class VirtualLockWaits final : public LockWaits {
+ public:
+  Clock::time_point now() override { return now_; }
+  void rest(Clock::time_point until, Clock::duration waited, For purpose) override;
+  void at(Clock::duration after, std::function<void()> action);
+  Clock::duration elapsed() const { return now_ - Clock::time_point{}; }
+
+ private:
+  Clock::time_point now_{};
+  std::vector<std::pair<Clock::time_point, std::function<void()>>> actions_;
 };
 
 // A sparse file of `size` bytes (no block written), or false where the file system cannot

@@ -138,6 +138,14 @@ void Console::pauseDroppingKey(int seconds) {
   if (std::ssize(keys_) > waiting) keys_.erase(keys_.begin() + waiting);
 }
 
+void Console::restWhileBusy(Terminal::Clock::time_point until, bool dropKeys,
+                            bool hideCursor) {
+  const std::size_t kept = keys_.size();
+  if (hideCursor) show(CursorShape::Hidden);
+  while (terminal_.now() < until) terminal_.waitForKeys(keys_, until);
+  if (dropKeys) keys_.resize(kept);
+}
+
 void Console::runCommand(std::string_view commandLine) {
   show();
   runShellCommand(*this, commandLine);

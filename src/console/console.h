@@ -49,9 +49,12 @@ class Console final : public ShellHost {
   // pause, and the key that ends it early is dropped rather than left waiting.
   void pauseDroppingKey(int seconds) override;
   void beep() { terminal_.beep(); }
-  // Lets the terminal deal with a suspend, a resume or a resize that came while the program
-  // is busy (keys that came meanwhile wait in the queue).
-  void attendToSignals() { terminal_.takeKeys(keys_); }
+  // A rest until `until` while the program is busy (waiting for a file's lock), the screen
+  // shown as it stands and the terminal attended to (a suspend, a resize) meanwhile. Keys that
+  // come meanwhile wait for the next screen, or with `dropKeys` are dropped, so that none of
+  // them dismisses a report drawn after the wait. With `hideCursor`, the cursor is hidden.
+  void restWhileBusy(Terminal::Clock::time_point until, bool dropKeys, bool hideCursor);
+  Terminal::Clock::time_point now() { return terminal_.now(); }
 
   // Shell and command line.
   void runCommand(std::string_view commandLine);

@@ -30,6 +30,12 @@ std::string_view causeText(Cause cause) {
     case Cause::NotAFile: return "not a regular file";
     case Cause::FileReplaced: return "another file was put in its place";
     case Cause::ReadOnly: return "the file is read-only";
+    case Cause::NotConfirmed:
+      return "the file system did not confirm the change: the file may hold the old text or "
+             "the new";
+    case Cause::ProgramNotTrusted:
+      return "the program here belongs to another user, not to you, root or the directory's "
+             "owner";
     case Cause::CommandTooLong: return "the command line is too long";
     case Cause::OutOfRange: return "a place or colour off the screen";
   }

@@ -21,6 +21,8 @@ enum class Cause {
   NotAFile,            // a directory, a device, a pipe
   FileReplaced,        // the name holds another file (or a link) than the one resolved
   ReadOnly,            // the owner's write bit is off
+  NotConfirmed,        // the flush after a rename failed: the file may be old or new
+  ProgramNotTrusted,   // a program here that belongs to another user than the directory's
   CommandTooLong,      // a command line over the shell's limit
   OutOfRange,          // a row, column or colour outside the screen's ranges
 };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/disk.h"
+#include "console/disk/names.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -400,6 +400,7 @@ void runExternal(ShellHost& host, std::string_view name, std::string_view args) 
     reportBadCommand(host);
     return;
   }
+  if (!mayRun(*program)) throw Failure(Operation::Run, name, Cause::ProgramNotTrusted);
   std::vector<std::string> argv{std::string(name)};
   for (std::string& word : splitOnBlanks(args)) argv.push_back(std::move(word));
   const ProgramRun run = host.runProgram(*program, argv);
@@ -411,6 +412,19 @@ void runExternal(ShellHost& host, std::string_view name, std::string_view args) 
 }
 
 }  // namespace
+
+bool mayRun(const std::string& program) {
+  if (!program.starts_with("./")) return true;
+  struct stat directory {}, link {}, file {};
+  if (::stat(".", &directory) != 0 || ::lstat(program.c_str(), &link) != 0 ||
+      ::stat(program.c_str(), &file) != 0) {
+    return false;
+  }
+  const auto trusted = [&](uid_t owner) {
+    return owner == ::geteuid() || owner == 0 || owner == directory.st_uid;
+  };
+  return trusted(link.st_uid) && trusted(file.st_uid);
+}
 
 std::optional<std::string> findProgram(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;

@@ -40,4 +40,9 @@ std::optional<std::string> findProgram(std::string_view name);
 // The program `name` on PATH alone, as the exec family finds it: none where there is none.
 std::optional<std::string> findProgramOnPath(std::string_view name);
 
+// Whether `program`, as findProgram gives it, may be run: one of the current directory only
+// where it (and a link to it) belongs to the running user, to root or to the directory's
+// owner, so that no other user of a shared directory can plant a program that runs as you.
+bool mayRun(const std::string& program);
+
 }  // namespace modemenu

@@ -1,6 +1,6 @@
 #include "menufiles/mode_file.h"
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "menufiles/fields.h"
 #include "menufiles/host.h"
 

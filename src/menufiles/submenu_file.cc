@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/fields.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "menufiles/host.h"
 #include "menufiles/submenu_file.h"
 
@@ -49,9 +49,11 @@ std::string endingReport(const std::optional<Failure>& failure) {
   std::string report = "modemenu: ";
   if (!failure) return report.append("the menu could not go on").append(kCheckTellsMore);
   if (!failure->file().empty()) report.append(fileAsFound(*failure)).append(": ");
-  // What stopped a host from starting (no process, no memory) is nothing --check can see.
+  // What stopped a host from starting (no process, no memory) is nothing --check can see;
+  // a host here that is not run because of its owner it tells of.
   if (failure->operation() == Operation::Run) {
-    return report + "could not be started: " + failure->reason();
+    report += "could not be started: " + failure->reason();
+    return failure->cause() == Cause::ProgramNotTrusted ? report.append(kCheckTellsMore) : report;
   }
   report += failure->error() == ENOENT ? "missing" : failure->reason();
   return report.append(kCheckTellsMore);
@@ -79,7 +81,16 @@ std::string_view unwrittenCause(const std::optional<Failure>& failure) {
     case Cause::LinkNotTrusted: return "IT IS A LINK THAT ANOTHER USER MADE.  IT WAS NOT FOLLOWED.";
     case Cause::ChangedSinceRead: return "THE FILE WAS REMOVED OR CUT SHORT SINCE IT WAS READ.";
     case Cause::ReadOnly: return kNotPermitted;
-    default: return kOther;
+    case Cause::NotConfirmed:
+      return "THE DISK DID NOT CONFIRM IT.  IT MAY HOLD THE OLD TEXT OR THE NEW.";
+    case Cause::FileTooLarge:
+    case Cause::FileEndsEarly:
+    case Cause::SeveralNamesMatch:
+    case Cause::NotAFile:
+    case Cause::FileReplaced:
+    case Cause::ProgramNotTrusted:
+    case Cause::CommandTooLong:
+    case Cause::OutOfRange: return kOther;
   }
   switch (failure->error()) {
     case ENOSPC:
@@ -124,8 +135,12 @@ Screen selectionFileFailureScreen(Session& s) {
 }
 
 Screen saveFailureScreen(Session& s) {
-  return reportUnwrittenFile(s, "THE MENU FILE " + submenuFileName(s.working.editedSubmenu) +
-                                    " COULD NOT BE SAVED.  IT IS UNCHANGED.");
+  const std::string file = "THE MENU FILE " + submenuFileName(s.working.editedSubmenu);
+  // After a rename whose flush failed the file may already hold the new text.
+  if (s.failure && s.failure->cause() == Cause::NotConfirmed) {
+    return reportUnwrittenFile(s, file + " MAY NOT HAVE BEEN SAVED.");
+  }
+  return reportUnwrittenFile(s, file + " COULD NOT BE SAVED.  IT IS UNCHANGED.");
 }
 
 Screen installSaveFailureRoute(Session& s) {

@@ -78,6 +78,12 @@ const std::string& loadedTitle(const WorkingVariables& w) {
   return w.loadedTitleShared ? w.menuTitles[w.editedSubmenu - 1] : w.loadedSubmenu.title;
 }
 
+void ConsoleLockWaits::rest(Clock::time_point until, Clock::duration waited, For purpose) {
+  constexpr auto kFieldLetGo = std::chrono::milliseconds(500);
+  const bool saving = purpose == For::Save;
+  console_.restWhileBusy(until, saving, saving && waited >= kFieldLetGo);
+}
+
 Screen returnToMainMenu(Session& session) {
   resetSession(session);
   return setUpProfile(session);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "menufiles/submenu_file.h"
 
@@ -56,13 +56,27 @@ void shareLoadedTitle(WorkingVariables& w);
 // The editor's loaded area's title.
 const std::string& loadedTitle(const WorkingVariables& w);
 
+// The waits for other copies' locks on the console's clock. A save's wait drops the keys
+// typed meanwhile, and after half a second hides the cursor, so that the field no longer
+// seems to take them.
+class ConsoleLockWaits final : public LockWaits {
+ public:
+  explicit ConsoleLockWaits(Console& console) : console_(console) {}
+  Clock::time_point now() override { return console_.now(); }
+  void rest(Clock::time_point until, Clock::duration waited, For purpose) override;
+
+ private:
+  Console& console_;
+};
+
 struct Session {
-  Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)) {
-    disk.whileWaiting([&c] { c.attendToSignals(); });  // Ctrl-Z acts during a lock wait
+  Session(Console& c, StartupSettings s) : console(c), settings(std::move(s)), lockWaits(c) {
+    disk.waitWith(lockWaits);
   }
   Console& console;
   Disk disk;
   StartupSettings settings;
+  ConsoleLockWaits lockWaits;
   WorkingVariables working;
   Screen route;  // the failure route in force
   // The failure that the route in force was last handed: what failed, on which file, why.

@@ -1,15 +1,10 @@
 #include "startup/flight_init.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include "console/disk.h"
-#include "console/write_all.h"
+#include "console/disk/disk.h"
 #include "menufiles/submenu_file.h"
 
 namespace modemenu {
@@ -21,33 +16,6 @@ std::string emptyAreaBytes(int area) {
   empty.title = "MENU AREA " + std::to_string(area);
   for (ModeEntry& entry : empty.entries) entry.modeFileName = DELETED_MARKER;
   return areaFileBytes(submenuFileName(area), empty);
-}
-
-std::string reason() { return std::strerror(errno); }
-
-// Writes `bytes` as the new file `name`, whole or not at all: into a temporary file first,
-// linked under its name only once complete, which also fails where the name is taken.
-bool writeNewFile(const std::string& name, const std::string& bytes, std::string& why) {
-  std::string temporary = name + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    why = reason();
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
-  if (!written) why = reason();
-  if (close(fd) != 0 && written) {
-    why = reason();
-    written = false;
-  }
-  if (written && link(temporary.c_str(), name.c_str()) != 0) {
-    why = reason();
-    written = false;
-  }
-  unlink(temporary.c_str());
-  return written;
 }
 
 // The area files that are there already, as the directory spells them.
@@ -67,17 +35,35 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// Writes the seven area files, each whole or not at all, through the disk's own durable
+// steps; none is written over a file that has come to its name meanwhile. On a failure
+// those already made are removed again and the failure is thrown.
+void writeAreaFiles() {
+  const Disk disk;
+  std::vector<std::string> made;
+  try {
+    for (int area = 1; area <= kAreaCount; ++area) {
+      const std::string name = submenuFileName(area);
+      disk.create(disk.targetForWriting(name), emptyAreaBytes(area));
+      made.push_back(name);
+    }
+  } catch (const Failure&) {
+    for (const std::string& each : made) ::unlink(each.c_str());
+    throw;
+  }
+}
+
 }  // namespace
 
 int initFlightDirectory(const std::string& directory, std::string& out, std::string& err) {
   const bool here = directory == ".";
   const std::string place = here ? "the current directory" : directory;
-  if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-    err += "modemenu: cannot make " + directory + ": " + reason() + '\n';
-    return 1;
-  }
-  if (chdir(directory.c_str()) != 0) {
-    err += "modemenu: cannot enter " + directory + ": " + reason() + '\n';
+  try {
+    enterDirectory(directory);
+  } catch (const Failure& failure) {
+    const bool making = failure.operation() == Operation::Write;
+    err += "modemenu: cannot " + std::string(making ? "make " : "enter ") + directory + ": " +
+           failure.reason() + '\n';
     return 1;
   }
   if (const std::vector<std::string> present = areaFilesPresent(); !present.empty()) {
@@ -85,16 +71,12 @@ int initFlightDirectory(const std::string& directory, std::string& out, std::str
            "; --init writes nothing where an area file is\n";
     return 1;
   }
-  std::vector<std::string> made;
-  for (int area = 1; area <= kAreaCount; ++area) {
-    const std::string name = submenuFileName(area);
-    std::string why;
-    if (!writeNewFile(name, emptyAreaBytes(area), why)) {
-      for (const std::string& each : made) unlink(each.c_str());
-      err += "modemenu: cannot write " + name + " in " + place + ": " + why + '\n';
-      return 1;
-    }
-    made.push_back(name);
+  try {
+    writeAreaFiles();
+  } catch (const Failure& failure) {
+    err += "modemenu: cannot write " + failure.file() + " in " + place + ": " + failure.reason() +
+           '\n';
+    return 1;
   }
   out += "Made SUBMENU1.DAT to SUBMENU7.DAT in " + place +
          ":\nseven areas, \"MENU AREA 1\" to \"MENU AREA 7\", every entry empty.\n"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "console/shell.h"
 #include "menufiles/host.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/disk.h"
+#include "console/disk/disk.h"
 #include "console/failure.h"
 #include "console/process.h"
 #include "console/shell.h"
@@ -38,6 +38,7 @@ struct AreaReading {
   bool textAfter = false;         // more than blanks and line ends after the 19th field
   int fieldsAfter = 0;
   AreaLines lines;
+  std::string unreadable;  // why a file that opens does not read, if it does not
 };
 
 constexpr std::string_view kBlanksAndLineEnds(" \t\r\n\0", 5);
@@ -104,8 +105,13 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
   try {
     bytes = disk.read(fileName);
   } catch (const Failure& failure) {
-    if (failure.operation() == Operation::Open) return std::nullopt;
-    return AreaReading{};
+    // A link not followed is named so, rather than taken for a missing file.
+    if (failure.operation() == Operation::Open && failure.cause() != Cause::LinkNotTrusted) {
+      return std::nullopt;
+    }
+    AreaReading unread;
+    unread.unreadable = failure.reason();
+    return unread;
   }
   AreaReading area;
   area.lineFeedOnly = linesEndInLineFeedOnly(bytes);
@@ -122,15 +128,21 @@ std::optional<AreaReading> readArea(const Disk& disk, const std::string& fileNam
   return area;
 }
 
+// The failure that `run` ends in, if it does not get through.
+template <typename Step>
+std::optional<Failure> failureOf(Step run) {
+  try {
+    run();
+    return std::nullopt;
+  } catch (const Failure& failure) {
+    return failure;
+  }
+}
+
 // Whether `run` gets through without a failure.
 template <typename Step>
 bool succeeds(Step run) {
-  try {
-    run();
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
+  return !failureOf(run);
 }
 
 bool opens(const Disk& disk, std::string_view fileName) {
@@ -304,6 +316,10 @@ void checkArea(const Disk& disk, Problems& problems, int area) {
     problems.add(file, "missing, or not a file that can be read");
     return;
   }
+  if (!reading->unreadable.empty()) {
+    problems.add(file, "does not read: " + reading->unreadable);
+    return;
+  }
   checkEncoding(problems, file, reading->lines);
   if (checkLayout(disk, problems, file, *reading)) return;
   checkEntries(disk, problems, file, areaFromFields(reading->fields));
@@ -349,6 +365,11 @@ void checkHost(Problems& problems, int version) {
   if (!program) {
     const std::string onDisk = spelledOnDisk(host);
     problems.add(onDisk, whyHostIsNotFound(onDisk));
+    return;
+  }
+  if (!mayRun(*program)) {
+    const Failure refused(Operation::Run, host, Cause::ProgramNotTrusted);
+    problems.add(spelledOnDisk(host), "the host cannot be started: " + refused.reason());
     return;
   }
   if (const std::optional<std::string> why = whyProgramCannotStart(*program)) {
@@ -423,8 +444,11 @@ int listFlightDirectory(std::string& out, std::string& err) {
   for (int area = 1; area <= kAreaCount; ++area) {
     const std::string file = submenuFileName(area);
     Submenu submenu;
-    if (!succeeds([&] { submenu = readSubmenu(disk, file); })) {
-      err += "modemenu: " + file + " does not read whole; see 'modemenu --check'\n";
+    const std::optional<Failure> failure = failureOf([&] { submenu = readSubmenu(disk, file); });
+    if (failure) {
+      err += "modemenu: " + file + " does not read whole" +
+             (failure->cause() == Cause::LinkNotTrusted ? ": " + failure->reason() : "") +
+             "; see 'modemenu --check'\n";
       ++unreadable;
       continue;
     }

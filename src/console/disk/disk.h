@@ -10,19 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "console/disk/disk_calls.h"
+#include "console/disk/lock_waits.h"
+#include "console/disk/names.h"
 #include "console/failure.h"
 
 namespace modemenu {
-
-// The current directory's path, or nothing when it cannot be found (it was removed).
-std::string currentDirectory();
-
-// The entries of the current directory that match `name` without regard to case (the exact
-// spelling among them) and that `accepted`, when given, accepts; none when the directory
-// cannot be read. Both lookups of names use it: the files' (one match, or an exact one) and
-// the shell's (executables only).
-std::vector<std::string> entriesIgnoringCase(
-    std::string_view name, const std::function<bool(const std::string&)>& accepted = {});
 
 // A file about to be replaced whole, resolved once: the directory that holds it (every link
 // on the way followed then, and held open since), its entry there and which file that entry
@@ -53,6 +46,11 @@ class WriteTarget {
   ino_t inode_ = 0;
   bool locked_ = false;   // a save holds that file's lock: no other copy replaces it
 };
+
+// Makes `path` the current directory, made first where it is missing; each link on the way
+// is followed only as the link rule allows. A failure names `path`: Operation::Write where
+// it could not be made, Operation::Open where it could not be entered.
+void enterDirectory(std::string path);
 
 // The files of the current directory, each read or replaced whole in one call. Every
 // failure throws Failure, naming the operation, the file as it was named and the reason.
@@ -102,6 +100,9 @@ class Disk {
   // Fails, writing nothing, when a link or something other than a file is at the entry now,
   // or, under a SaveLock, another file than the one locked.
   void replace(const WriteTarget& target, std::string_view bytes) const;
+  // Creates `target`, which must not exist, with `bytes`, by the same steps as a replace;
+  // fails with EEXIST, writing nothing, where a file has come to its entry since.
+  void create(const WriteTarget& target, std::string_view bytes) const;
 
   // While it lives, the reads of this disk are one group, as the main menu's seven titles
   // are: they share one wait of a second at most for locks held elsewhere, after which they
@@ -119,9 +120,11 @@ class Disk {
     bool owner_ = false;
   };
 
-  // Called every few milliseconds while a save waits for another copy's lock, so that the
-  // program can attend to a suspend meanwhile.
-  void whileWaiting(std::function<void()> step) { whileWaiting_ = std::move(step); }
+  // The clock and the rests of the waits for other copies' locks from now on; `waits` must
+  // outlive this disk.
+  void waitWith(LockWaits& waits) { waits_ = &waits; }
+  // The calls by which saves change the disk from now on; `calls` must outlive this disk.
+  void writeWith(DiskCalls& calls) { calls_ = &calls; }
 
   // One save of an existing file that reads it again first. While it lives, this program
   // holds the file's exclusive lock, so that no other copy saves or reads it meanwhile.
@@ -150,12 +153,15 @@ class Disk {
   // removes the temporary files that copies which are gone left there: a directory of
   // many thousands of mode files takes a while to read.
   bool firstSaveIn(int directory) const;
+  // A new file at `target` through a temporary file renamed with `flags`.
+  void writeNew(const WriteTarget& target, std::string_view bytes, unsigned flags) const;
 
   bool saving_ = false;  // a SaveLock of this disk is in force
   // While a ReadGroup is in force: when its reads stop waiting for locks.
-  mutable std::optional<std::chrono::steady_clock::time_point> groupDeadline_;
+  mutable std::optional<LockWaits::Clock::time_point> groupDeadline_;
   mutable std::vector<std::pair<dev_t, ino_t>> sweptDirectories_;
-  std::function<void()> whileWaiting_;
+  LockWaits* waits_ = &systemLockWaits();
+  DiskCalls* calls_ = &systemDiskCalls();
 };
 
 }  // namespace modemenu
