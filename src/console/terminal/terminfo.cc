@@ -30,9 +30,17 @@ std::string withoutDelays(const char* text) {
 }  // namespace
 
 bool load(const std::string& name) {
+  // Asked again for the entry it holds (the choice of backend looks before the owner), it
+  // keeps that one; another replaces it, so no description is left behind unfreed.
+  static std::string loaded;
+  if (cur_term != nullptr && name == loaded) return true;
+  TERMINAL* const previous = cur_term;
   int error = 0;
   // The descriptor only matters for the size, which the owner reads itself.
-  return setupterm(name.c_str(), -1, &error) == OK;
+  if (setupterm(name.c_str(), -1, &error) != OK) return false;
+  if (previous != nullptr && previous != cur_term) del_curterm(previous);
+  loaded = name;
+  return true;
 }
 
 std::string string(const char* name) {
