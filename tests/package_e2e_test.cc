@@ -371,7 +371,8 @@ TEST_F(DebianPackageE2e, LintianFindsNothingButWhatOnlyARealUploadClears) {
     EXPECT_NE(match[1], "E") << line;
     EXPECT_TRUE(kTagsOfARealUpload.contains(match[3])) << line;
   }
-  EXPECT_NE(report.out.find("initial-upload-closes-no-bugs"), std::string::npos)
+  // A tag that every package without a home page gets shows that lintian read it.
+  EXPECT_NE(report.out.find("no-homepage-field"), std::string::npos)
       << "lintian did not run: " << report.out << report.err;
 }
 
