@@ -68,15 +68,20 @@ void Disk::testOpens(std::string_view name) const {
   const FileDescriptor fd(openRegularFile(name, size));
 }
 
-std::string Disk::read(std::string_view name) const {
-  off_t size = 0;
-  const FileDescriptor fd(openRegularFile(name, size));
+int Disk::openSharedForReading(std::string_view name, off_t& size) const {
+  FileDescriptor fd(openRegularFile(name, size));
   // A lock held for longer, from outside or by a stopped copy, does not stop the read:
   // the record of an unfinished rewrite keeps even an unlocked read whole.
   if (!saving_) {
     auto deadline = groupDeadline_.value_or(waits_->now() + kReadLockWait);
     lockFile(fd.get(), LOCK_SH, deadline, name, *waits_, LockWaits::For::Read);
   }
+  return fd.release();
+}
+
+std::string Disk::read(std::string_view name) const {
+  off_t size = 0;
+  const FileDescriptor fd(openSharedForReading(name, size));
   // The size is a hint: the read follows the file however its holder left it.
   return readAll(name, fd.get(), size);
 }
@@ -85,11 +90,7 @@ std::string Disk::readFront(std::string_view name,
                             const std::function<bool(std::string_view)>& enough) const {
   constexpr std::size_t kFirstPiece = 4 << 10;
   off_t size = 0;
-  const FileDescriptor fd(openRegularFile(name, size));
-  if (!saving_) {
-    auto deadline = groupDeadline_.value_or(waits_->now() + kReadLockWait);
-    lockFile(fd.get(), LOCK_SH, deadline, name, *waits_, LockWaits::For::Read);
-  }
+  const FileDescriptor fd(openSharedForReading(name, size));
   if (size > kReadLimit) failTooLarge(name, size);
   try {
     // One byte of room beyond the size, as readAll has it: a short read has met the end.

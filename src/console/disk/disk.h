@@ -149,6 +149,9 @@ class Disk {
   };
 
  private:
+  // `name` opened as read does it (a regular file, its size in `size`), its shared lock
+  // waited for as long as the read or its group may wait; the descriptor is the caller's.
+  int openSharedForReading(std::string_view name, off_t& size) const;
   // Whether this is the first save of the run in the directory `directory`, the one that
   // removes the temporary files that copies which are gone left there: a directory of
   // many thousands of mode files takes a while to read.
